@@ -1,0 +1,1 @@
+// Entry point of the application library (filled in by the application shell).

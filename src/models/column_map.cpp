@@ -1,0 +1,94 @@
+#include "models/column_map.h"
+
+#include <limits>
+
+namespace columns {
+namespace {
+
+const ColumnMap &lookup(const ColumnMap &map, const char *key)
+{
+    static const ColumnMap null;
+    if (!map.is_object())
+        return null;
+    const auto it = map.find(key);
+    return it == map.end() ? null : *it;
+}
+
+const char *kindName(const ColumnMap &v)
+{
+    switch (v.type()) {
+    case ColumnMap::value_t::null: return "null";
+    case ColumnMap::value_t::string: return "a text";
+    case ColumnMap::value_t::boolean: return "a boolean";
+    case ColumnMap::value_t::number_integer:
+    case ColumnMap::value_t::number_unsigned: return "an integer";
+    case ColumnMap::value_t::number_float: return "a real number";
+    case ColumnMap::value_t::object: return "an object";
+    case ColumnMap::value_t::array: return "an array";
+    default: return "an unknown value";
+    }
+}
+
+[[noreturn]] void fail(const char *record, const char *key, const char *wanted, const ColumnMap &v)
+{
+    std::string shown = v.is_null() ? std::string("null") : v.dump();
+    if (shown.size() > 60)
+        shown = shown.substr(0, 57) + "...";
+    throw RecordTypeError(std::string(record) + ": field \"" + key + "\" must be " + wanted + ", but is "
+                          + kindName(v) + (v.is_null() ? std::string() : " (" + shown + ")"));
+}
+
+} // namespace
+
+QString text(const ColumnMap &map, const char *key, const char *record)
+{
+    const ColumnMap &v = lookup(map, key);
+    if (!v.is_string())
+        fail(record, key, "a text", v);
+    return QString::fromStdString(v.get_ref<const std::string &>());
+}
+
+std::optional<QString> optionalText(const ColumnMap &map, const char *key, const char *record)
+{
+    if (lookup(map, key).is_null())
+        return std::nullopt;
+    return text(map, key, record);
+}
+
+double real(const ColumnMap &map, const char *key, const char *record)
+{
+    const ColumnMap &v = lookup(map, key);
+    if (!v.is_number())
+        fail(record, key, "a number", v);
+    return v.get<double>();
+}
+
+std::optional<double> optionalReal(const ColumnMap &map, const char *key, const char *record)
+{
+    if (lookup(map, key).is_null())
+        return std::nullopt;
+    return real(map, key, record);
+}
+
+qint64 integer(const ColumnMap &map, const char *key, const char *record)
+{
+    const ColumnMap &v = lookup(map, key);
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        if (u > std::uint64_t(std::numeric_limits<qint64>::max()))
+            fail(record, key, "a 64-bit integer", v);
+        return qint64(u);
+    }
+    if (!v.is_number_integer())
+        fail(record, key, "an integer", v);
+    return v.get<qint64>();
+}
+
+std::optional<qint64> optionalInteger(const ColumnMap &map, const char *key, const char *record)
+{
+    if (lookup(map, key).is_null())
+        return std::nullopt;
+    return integer(map, key, record);
+}
+
+} // namespace columns

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "models/column_map.h"
+
+#include <QString>
+
+// One leak survey. Its unit and cost fields are the settings all its leaks follow.
+struct Project
+{
+    QString id;
+    QString create_at;
+    QString update_at;
+    QString name;
+    QString note;
+    QString distance_unit;
+    QString currency_unit;
+    QString flow_unit;
+    QString pressure_unit;
+    QString volume_unit;
+    double cost_per_unit = 0;
+    qint64 operating_hour_per_year = 0;
+
+    ColumnMap toJson() const;
+    static Project fromJson(const ColumnMap &map);
+    // Console text form: id, dis:, cur:, flow:, press:, vol:, price and hours.
+    QString toString() const;
+
+    bool operator==(const Project &) const = default;
+};
