@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/audio_player.h"
+#include "platform/dialogs.h"
+#include "platform/documents_folder.h"
+#include "platform/file_choosers.h"
+#include "platform/file_opener.h"
+#include "platform/picture_cache.h"
+#include "platform/url_launcher.h"
+
+#include <memory>
+
+// The one registry of platform services. Pages reach the outside world only
+// through it; tests put fakes in place with the setters. Until something is set,
+// each service is its Qt implementation; the audio player and the URL opener
+// come from the host's plug-ins and are unavailable until those register them.
+// Passing nullptr to a setter brings back the default.
+namespace platform {
+
+Dialogs &dialogs();
+FileChoosers &fileChoosers();
+UrlLauncher &urlLauncher();
+FileOpener &fileOpener();
+DocumentsFolder &documentsFolder();
+PictureCache &pictureCache();
+// A new player for one playback.
+std::unique_ptr<AudioPlayer> makeAudioPlayer();
+
+void setDialogs(std::shared_ptr<Dialogs> service);
+void setFileChoosers(std::shared_ptr<FileChoosers> service);
+void setUrlLauncher(std::shared_ptr<UrlLauncher> service);
+void setFileOpener(std::shared_ptr<FileOpener> service);
+void setDocumentsFolder(std::shared_ptr<DocumentsFolder> service);
+void setPictureCache(std::shared_ptr<PictureCache> service);
+void setAudioPlayerFactory(AudioPlayerFactory factory);
+
+// Every service back to its default.
+void resetServices();
+
+// Shorthands for the dialogs that every page uses.
+inline QCoro::Task<std::optional<QString>> showMessage(const QString &title, const QString &content,
+                                                       const QList<DialogButton> &buttons)
+{
+    return dialogs().showMessage(title, content, buttons);
+}
+inline void showProgress(const QString &title)
+{
+    dialogs().showProgress(title);
+}
+inline bool closeTopMostDialog()
+{
+    return dialogs().closeTopMost();
+}
+
+} // namespace platform

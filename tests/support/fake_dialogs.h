@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/dialogs.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <memory>
+#include <optional>
+
+// Dialogs that tests answer. Every dialog is recorded. A message dialog takes the
+// next scripted answer (pressNext / dismissNext) at once; without one it stays
+// open until the test calls press() or clickBeside().
+class FakeDialogs : public platform::Dialogs
+{
+public:
+    enum class Kind { Message, Progress };
+
+    struct Shown
+    {
+        Kind kind = Kind::Message;
+        QString title;
+        QString content;
+        QStringList buttons;  // button texts, in order
+        int depth = 0;        // dialogs already open below it
+        bool open = true;
+        std::optional<QString> answer; // what a closed message dialog yielded
+    };
+
+    FakeDialogs();
+    ~FakeDialogs() override;
+
+    // Scripts the next message dialog: the button with this text is pressed.
+    // A text that is not among the dialog's buttons fails the running test.
+    void pressNext(const QString &buttonText);
+    // Scripts the next message dialog: it is closed by a click beside it.
+    void dismissNext();
+
+    // Acts on the top-most open dialog. press() needs a message dialog on top;
+    // clickBeside() closes a message dialog and leaves a progress dialog open.
+    void press(const QString &buttonText);
+    void clickBeside();
+
+    const QList<Shown> &shown() const { return m_shown; }
+    QList<Shown> messages() const;
+    // The most recent message dialog; fails the test when there is none.
+    Shown lastMessage() const;
+    QStringList openTitles() const; // bottom to top
+    int pendingScripts() const { return int(m_script.size()); }
+    void clear();
+
+    QCoro::Task<std::optional<QString>> showMessage(const QString &title, const QString &content,
+                                                    const QList<platform::DialogButton> &buttons) override;
+    void showProgress(const QString &title) override;
+    bool closeTopMost() override;
+    int openCount() const override { return int(m_open.size()); }
+
+private:
+    struct Open;
+    void close(int openIndex, const std::optional<QString> &answer);
+
+    QList<Shown> m_shown;
+    std::deque<std::optional<QString>> m_script; // button text, or nothing for a click beside
+    std::vector<std::shared_ptr<Open>> m_open;
+};
