@@ -1,0 +1,157 @@
+#include "pdf/document.h"
+
+#include "pdf/image_pipeline.h"
+#include "pdf/picture.h"
+
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <stdexcept>
+
+namespace pdf {
+namespace {
+
+constexpr double kTolerance = 0.01;
+
+struct Placed {
+    const Fragment *fragment;
+    double y;
+};
+
+struct Page {
+    size_t section;
+    std::vector<Placed> items;
+};
+
+struct SectionLayout {
+    double headerHeight = 0;
+    double bodyHeight = 0;
+    std::vector<Fragment> fragments;
+};
+
+void paginate(size_t sectionIndex, const SectionLayout &layout, std::vector<Page> &pages)
+{
+    const std::vector<Fragment> &frags = layout.fragments;
+    const double room = layout.bodyHeight;
+    pages.push_back({sectionIndex, {}});
+    double y = 0;
+    for (size_t i = 0; i < frags.size(); ++i) {
+        const Fragment &f = frags[i];
+        double need = f.height;
+        if (f.keepWithNext && i + 1 < frags.size() && need + frags[i + 1].height <= room)
+            need += frags[i + 1].height;
+        if (y > 0 && y + need > room + kTolerance) {
+            pages.push_back({sectionIndex, {}});
+            y = 0;
+            if (f.discardAtBreak)
+                continue;
+            if (f.repeatHeader) {
+                pages.back().items.push_back({f.repeatHeader.get(), 0});
+                y = f.repeatHeader->height;
+            }
+        }
+        pages.back().items.push_back({&f, y});
+        y += f.height;
+    }
+}
+
+} // namespace
+
+Document::Document()
+    : m_pageSize(QPageSize::A4), m_margins(cm(2), cm(2), cm(2), cm(2))
+{
+}
+
+Section &Document::addSection()
+{
+    m_sections.emplace_back();
+    return m_sections.back();
+}
+
+Pagination Document::write(QIODevice *device) const
+{
+    QPdfWriter writer(device);
+    writer.setResolution(1200);
+    writer.setPageSize(m_pageSize);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+
+    const LayoutContext ctx(&writer, m_theme);
+    const QSizeF page = m_pageSize.size(QPageSize::Point);
+    const double width = page.width() - m_margins.left() - m_margins.right();
+    const double textHeight = page.height() - m_margins.top() - m_margins.bottom();
+
+    // First pass: measure everything and break it into pages.
+    std::vector<SectionLayout> layouts(m_sections.size());
+    std::vector<Page> pages;
+    Pagination result;
+    for (size_t s = 0; s < m_sections.size(); ++s) {
+        const Section &section = m_sections[s];
+        SectionLayout &layout = layouts[s];
+        if (section.header)
+            layout.headerHeight = section.header->layout(ctx, width);
+        // Footers differ only in their numbers, which do not change their height.
+        const double footerHeight = section.footer ? section.footer(1, 1)->layout(ctx, width) : 0;
+        layout.bodyHeight = textHeight - layout.headerHeight - footerHeight;
+        for (const BlockPtr &block : section.content) {
+            std::vector<Fragment> part = block->fragments(ctx, width);
+            std::move(part.begin(), part.end(), std::back_inserter(layout.fragments));
+        }
+        result.firstPages.push_back(int(pages.size()) + 1);
+        paginate(s, layout, pages);
+    }
+    result.pageCount = int(pages.size());
+
+    // Second pass: paint, with the pictures decoded ahead in painting order.
+    std::vector<const Picture *> pictureUses;
+    for (const Page &p : pages) {
+        if (const BlockPtr &header = m_sections[p.section].header)
+            collect<Picture>(*header, pictureUses);
+        for (const Placed &item : p.items)
+            pictureUses.insert(pictureUses.end(), item.fragment->pictures.begin(), item.fragment->pictures.end());
+    }
+    ImagePipeline images(pictureUses);
+
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw std::runtime_error("Cannot start writing the PDF document");
+    PaintContext paintCtx(painter, ctx, &images);
+    try {
+        for (size_t i = 0; i < pages.size(); ++i) {
+            if (i > 0 && !writer.newPage())
+                throw std::runtime_error("Cannot add a page to the PDF document");
+            const Page &p = pages[i];
+            const Section &section = m_sections[p.section];
+            const SectionLayout &layout = layouts[p.section];
+            painter.save();
+            painter.scale(ctx.scale(), ctx.scale());
+            if (section.header)
+                section.header->paint(paintCtx, QRectF(m_margins.left(), m_margins.top(), width, layout.headerHeight));
+            const double top = m_margins.top() + layout.headerHeight;
+            for (const Placed &item : p.items) {
+                const Fragment &f = *item.fragment;
+                const bool tooTall = f.height > layout.bodyHeight + kTolerance;
+                if (tooTall) {
+                    painter.save();
+                    painter.setClipRect(QRectF(m_margins.left(), top, width, layout.bodyHeight));
+                }
+                f.paint(paintCtx, QRectF(m_margins.left(), top + item.y, width, f.height));
+                if (tooTall)
+                    painter.restore();
+            }
+            if (section.footer) {
+                const BlockPtr footer = section.footer(int(i) + 1, result.pageCount);
+                const double h = footer->layout(ctx, width);
+                footer->paint(paintCtx, QRectF(m_margins.left(), page.height() - m_margins.bottom() - h, width, h));
+            }
+            painter.restore();
+        }
+    } catch (...) {
+        painter.end();
+        throw;
+    }
+    if (!painter.end())
+        throw std::runtime_error("Cannot finish writing the PDF document");
+    return result;
+}
+
+} // namespace pdf

@@ -1,0 +1,471 @@
+#include "pdf/bar_chart.h"
+#include "pdf/containers.h"
+#include "pdf/document.h"
+#include "pdf/font_face.h"
+#include "pdf/image_pipeline.h"
+#include "pdf/picture.h"
+#include "pdf/pie_chart.h"
+#include "pdf/table.h"
+#include "pdf/text.h"
+#include "utils/assets.h"
+
+#include "poppler.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <set>
+
+using namespace pdf;
+
+namespace {
+
+// Qt's A4, which is also the page box written into the file.
+constexpr double kPageWidth = 595;
+constexpr double kPageHeight = 842;
+constexpr double kMargin = 2 * 72 / 2.54;
+constexpr double kTextWidth = kPageWidth - 2 * kMargin;
+
+template <class T, class... A>
+std::shared_ptr<T> make(A &&...args)
+{
+    return std::make_shared<T>(std::forward<A>(args)...);
+}
+
+BlockPtr footer(int page, int count)
+{
+    return make<Text>(QStringLiteral("Page %1 of %2").arg(page).arg(count), TextStyle{}, Qt::AlignRight);
+}
+
+std::vector<poppler::Word> onPage(const std::vector<poppler::Word> &words, int page)
+{
+    std::vector<poppler::Word> out;
+    for (const auto &w : words)
+        if (w.page == page)
+            out.push_back(w);
+    return out;
+}
+
+const poppler::Word *find(const std::vector<poppler::Word> &words, const QString &text, int page = 0)
+{
+    for (const auto &w : words)
+        if (w.text == text && (page == 0 || w.page == page))
+            return &w;
+    return nullptr;
+}
+
+} // namespace
+
+class TestPdfLayout : public QObject {
+    Q_OBJECT
+
+private:
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    Pagination render(const Document &doc, const QString &file)
+    {
+        QSaveFile out(file);
+        if (!out.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot open the output");
+        const Pagination p = doc.write(&out);
+        if (!out.commit())
+            throw std::runtime_error("cannot commit the output");
+        return p;
+    }
+    Document newDocument() const
+    {
+        Document doc;
+        doc.setTheme({m_regular->family(), m_bold->family()});
+        return doc;
+    }
+    QString photo(const QString &name, QSize size, const char *format = "JPG") const
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(QColor(0x30, 0x80, 0xC0));
+        const QString file = path(name);
+        image.save(file, format);
+        return file;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FontFace> m_regular, m_bold;
+
+private slots:
+    void initTestCase()
+    {
+        assets::setRoot(QStringLiteral(VXR_TEST_ASSETS_DIR));
+        m_regular = std::make_unique<FontFace>(assets::read(QStringLiteral("fonts/NotoSansSC-Regular.ttf")),
+                                               QStringLiteral("fonts/NotoSansSC-Regular.ttf"));
+        m_bold = std::make_unique<FontFace>(assets::read(QStringLiteral("fonts/NotoSansSC-Bold.ttf")),
+                                            QStringLiteral("fonts/NotoSansSC-Bold.ttf"));
+    }
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        // To look at the pages: VXR_KEEP_TEST_PDFS=1 keeps the files and prints their folder.
+        if (qEnvironmentVariableIsSet("VXR_KEEP_TEST_PDFS")) {
+            m_dir->setAutoRemove(false);
+            qInfo("%s", qPrintable(m_dir->path()));
+        }
+    }
+
+    void sectionsFlowWithHeaderAndFooterOnEveryPage()
+    {
+        Document doc = newDocument();
+        QStringList lines;
+        for (int i = 1; i <= 120; ++i)
+            lines << QStringLiteral("line%1").arg(i);
+        for (const QString &title : {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}) {
+            Section &s = doc.addSection();
+            s.header = make<Text>(QStringLiteral("Header"), TextStyle{}, Qt::AlignRight);
+            s.footer = footer;
+            if (title == QLatin1String("first"))
+                s.add(make<Text>(lines.join(QLatin1Char('\n'))));
+            else if (title == QLatin1String("second"))
+                s.add(make<Text>(QStringLiteral("Second section")));
+        }
+        const QString file = path(QStringLiteral("flow.pdf"));
+        const Pagination p = render(doc, file);
+
+        QCOMPARE(poppler::pageCount(file), p.pageCount);
+        QVERIFY2(p.firstPages[1] >= 3, "120 lines need more than one page");
+        QCOMPARE(p.firstPages[0], 1);
+        QCOMPARE(p.firstPages[2], p.firstPages[1] + 1);
+        QCOMPARE(p.pageCount, p.firstPages[2]);
+
+        const auto words = poppler::words(file);
+        QStringList flowed;
+        for (int page = 1; page <= p.pageCount; ++page) {
+            const auto pageWords = onPage(words, page);
+            const poppler::Word *header = find(pageWords, QStringLiteral("Header"));
+            QVERIFY2(header, qPrintable(QStringLiteral("no header on page %1").arg(page)));
+            QVERIFY(qAbs(header->box.right() - (kPageWidth - kMargin)) < 1);
+            QVERIFY(qAbs(header->box.top() - kMargin) < 6);
+            QVERIFY(poppler::text(file, page).contains(QStringLiteral("Page %1 of %2").arg(page).arg(p.pageCount)));
+            const poppler::Word *total = &pageWords.back();
+            QCOMPARE(total->text, QString::number(p.pageCount));
+            QVERIFY(total && qAbs(total->box.right() - (kPageWidth - kMargin)) < 1);
+            QVERIFY(total->box.bottom() <= kPageHeight - kMargin + 0.5);
+            for (const auto &w : pageWords) {
+                if (w.text.startsWith(QLatin1String("line"))) {
+                    flowed << w.text;
+                    QVERIFY2(w.box.bottom() < total->box.top(), "content runs into the footer");
+                }
+            }
+        }
+        QCOMPARE(flowed, lines);
+        QVERIFY(find(words, QStringLiteral("Second"), p.firstPages[1]));
+        QCOMPARE(onPage(words, p.firstPages[2]).size(), size_t(5)); // Header, Page, N, of, N
+    }
+
+    void tableRepeatsItsHeaderRowOnEveryPage()
+    {
+        Document doc = newDocument();
+        std::vector<QStringList> rows;
+        for (int i = 1; i <= 70; ++i)
+            rows.push_back({QStringLiteral("key%1").arg(i), QString::number(i), QStringLiteral("%1.25").arg(i * 10)});
+        auto table = make<Table>(QStringList{QStringLiteral("Location"), QStringLiteral("Count"),
+                                             QStringLiteral("Leak losses(l/min)")},
+                                 rows);
+        table->setHeaderStyle(TextStyle{}.withBold().withColor(Qt::white));
+        table->setHeaderBackground(QColor(0x42, 0x42, 0x42));
+        table->setCellAlignments({Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight});
+        Section &s = doc.addSection();
+        s.footer = footer;
+        s.add(make<Text>(QStringLiteral("Before")));
+        s.add(table);
+        const QString file = path(QStringLiteral("table.pdf"));
+        const Pagination p = render(doc, file);
+        QVERIFY(p.pageCount >= 2);
+
+        const std::vector<double> &widths = table->columnWidths();
+        QCOMPARE(widths.size(), size_t(3));
+        QVERIFY(qAbs(widths[0] + widths[1] + widths[2] - kTextWidth) < 0.01);
+        QVERIFY2(widths[2] > widths[0] && widths[0] > widths[1], "columns follow their contents");
+
+        const auto words = poppler::words(file);
+        QStringList keys;
+        for (int page = 1; page <= p.pageCount; ++page) {
+            const auto pageWords = onPage(words, page);
+            const poppler::Word *header = find(pageWords, QStringLiteral("Location"));
+            QVERIFY2(header, qPrintable(QStringLiteral("header row missing on page %1").arg(page)));
+            double countRight = -1;
+            for (const auto &w : pageWords) {
+                if (w.text.startsWith(QLatin1String("key"))) {
+                    keys << w.text;
+                    QVERIFY(w.box.top() > header->box.bottom());
+                    QVERIFY(qAbs(w.box.left() - (kMargin + 5)) < 0.5);
+                } else if (w.text.contains(QLatin1String(".25"))) {
+                    if (countRight < 0)
+                        countRight = w.box.right();
+                    QVERIFY2(qAbs(w.box.right() - countRight) < 0.5, "right-aligned column");
+                }
+            }
+            QVERIFY(qAbs(countRight - (kPageWidth - kMargin - 5)) < 0.5);
+        }
+        QCOMPARE(keys.size(), 70);
+        for (int i = 0; i < 70; ++i)
+            QCOMPARE(keys[i], QStringLiteral("key%1").arg(i + 1));
+    }
+
+    void blocksFlowOrMoveWhole_data()
+    {
+        QTest::addColumn<bool>("keepTogether");
+        QTest::addColumn<int>("pageOfFirstLine");
+        QTest::newRow("column flows") << false << 1;
+        QTest::newRow("kept together") << true << 2;
+    }
+    void blocksFlowOrMoveWhole()
+    {
+        QFETCH(bool, keepTogether);
+        QFETCH(int, pageOfFirstLine);
+        Document doc = newDocument();
+        Section &s = doc.addSection();
+        s.add(make<Spacer>(kPageHeight - 2 * kMargin - 40));
+        auto column = make<Column>(std::vector<BlockPtr>{
+            make<Text>(QStringLiteral("alpha")), make<Text>(QStringLiteral("beta")),
+            make<Text>(QStringLiteral("gamma")), make<Text>(QStringLiteral("delta"))});
+        s.add(keepTogether ? BlockPtr(make<KeepTogether>(column)) : BlockPtr(column));
+        const QString file = path(QStringLiteral("keep.pdf"));
+        QCOMPARE(render(doc, file).pageCount, 2);
+        const auto words = poppler::words(file);
+        QCOMPARE(find(words, QStringLiteral("alpha"))->page, pageOfFirstLine);
+        QCOMPARE(find(words, QStringLiteral("delta"))->page, 2);
+    }
+
+    void rowsPlaceCellsByRatiosAndFixedWidths()
+    {
+        Document doc = newDocument();
+        Section &s = doc.addSection();
+        s.add(make<Row>(std::vector<Row::Cell>{Row::flex(1, make<Text>(QStringLiteral("A1"))),
+                                               Row::flex(2, make<Text>(QStringLiteral("B2"))),
+                                               Row::flex(1, make<Text>(QStringLiteral("C3")))}));
+        auto fixedRow = make<Row>(std::vector<Row::Cell>{
+            Row::fixed(60, make<Text>(QStringLiteral("Label:"))),
+            Row::fixed(100, make<Text>(QStringLiteral("one two three four five six seven"))),
+            Row::flex(1, make<Text>(QStringLiteral("Bottom"), TextStyle{}, Qt::AlignRight), Qt::AlignBottom)});
+        s.add(fixedRow);
+        auto tall = make<Row>(std::vector<Row::Cell>{Row::flex(1, make<Text>(QStringLiteral("Tall")))});
+        tall->setHeight(cm(2));
+        s.add(tall);
+        s.add(make<Text>(QStringLiteral("After"), TextStyle{}, Qt::AlignHCenter));
+        const QString file = path(QStringLiteral("rows.pdf"));
+        render(doc, file);
+        const auto words = poppler::words(file);
+
+        QVERIFY(qAbs(find(words, QStringLiteral("A1"))->box.left() - kMargin) < 0.5);
+        QVERIFY(qAbs(find(words, QStringLiteral("B2"))->box.left() - (kMargin + kTextWidth / 4)) < 0.5);
+        QVERIFY(qAbs(find(words, QStringLiteral("C3"))->box.left() - (kMargin + kTextWidth * 3 / 4)) < 0.5);
+
+        QVERIFY(qAbs(find(words, QStringLiteral("one"))->box.left() - (kMargin + 60)) < 0.5);
+        const poppler::Word *seven = find(words, QStringLiteral("seven"));
+        QVERIFY2(seven->box.top() > find(words, QStringLiteral("one"))->box.bottom(), "wraps at 100 pt");
+        const poppler::Word *bottom = find(words, QStringLiteral("Bottom"));
+        QVERIFY(qAbs(bottom->box.bottom() - seven->box.bottom()) < 0.5);
+        QVERIFY(qAbs(bottom->box.right() - (kPageWidth - kMargin)) < 0.5);
+
+        const poppler::Word *tallWord = find(words, QStringLiteral("Tall"));
+        const poppler::Word *after = find(words, QStringLiteral("After"));
+        // Same font and size, so the distance between the tops is the row height.
+        QVERIFY(qAbs(after->box.top() - tallWord->box.top() - cm(2)) < 0.5);
+        QVERIFY(qAbs(after->box.center().x() - kPageWidth / 2) < 0.5);
+    }
+
+    void picturesAreDecodedAtPrintSize_data()
+    {
+        QTest::addColumn<QSize>("natural");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<QSize>("embedded");
+        // 200 dpi of the drawn size: 8 cm = 226.77 pt -> 630 px.
+        QTest::newRow("photo 8 cm wide") << QSize(4000, 3000) << cm(8) << 0.0 << QSize(630, 473);
+        QTest::newRow("portrait 14 pt high") << QSize(300, 600) << 0.0 << 14.0 << QSize(20, 39);
+        QTest::newRow("fits a box") << QSize(1000, 1000) << 100.0 << 50.0 << QSize(139, 139);
+        QTest::newRow("never enlarged") << QSize(100, 50) << cm(8) << 0.0 << QSize(100, 50);
+    }
+    void picturesAreDecodedAtPrintSize()
+    {
+        QFETCH(QSize, natural);
+        QFETCH(double, width);
+        QFETCH(double, height);
+        QFETCH(QSize, embedded);
+        auto picture = make<Picture>(ImageSource::fromFile(photo(QStringLiteral("p.jpg"), natural)));
+        if (width > 0)
+            picture->setWidth(width);
+        if (height > 0)
+            picture->setHeight(height);
+        Document doc = newDocument();
+        doc.addSection().add(picture);
+        const QString file = path(QStringLiteral("picture.pdf"));
+        render(doc, file);
+
+        const QSizeF drawn = picture->drawnSize();
+        QVERIFY(qAbs(drawn.width() / drawn.height() - double(natural.width()) / natural.height()) < 1e-9);
+        const auto images = poppler::images(file);
+        QCOMPARE(images.size(), size_t(1));
+        QCOMPARE(QSize(images[0].width, images[0].height), embedded);
+    }
+
+    void pictureOnEveryPageIsEmbeddedOnce()
+    {
+        Document doc = newDocument();
+        auto logo = make<Picture>(ImageSource::fromFile(photo(QStringLiteral("logo.png"), {400, 100}, "PNG")),
+                                  Qt::AlignRight);
+        logo->setHeight(14);
+        for (int i = 0; i < 3; ++i) {
+            Section &s = doc.addSection();
+            s.header = logo;
+            s.add(make<Picture>(ImageSource::fromFile(photo(QStringLiteral("p%1.jpg").arg(i), {800, 600}))));
+        }
+        const QString file = path(QStringLiteral("logo.pdf"));
+        QCOMPARE(render(doc, file).pageCount, 3);
+        const auto images = poppler::images(file);
+        QCOMPARE(images.size(), size_t(6));
+        std::set<int> logoObjects, photoObjects;
+        for (const auto &image : images)
+            (image.height == 39 ? logoObjects : photoObjects).insert(image.object);
+        QCOMPARE(logoObjects.size(), size_t(1));
+        QCOMPARE(photoObjects.size(), size_t(3));
+    }
+
+    void undecodablePictureEndsWritingNamingIt_data()
+    {
+        QTest::addColumn<bool>("fromFile");
+        QTest::newRow("file") << true;
+        QTest::newRow("bytes") << false;
+    }
+    void undecodablePictureEndsWritingNamingIt()
+    {
+        QFETCH(bool, fromFile);
+        const QString broken = path(QStringLiteral("broken.jpg"));
+        QFile f(broken);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("this is not a picture");
+        f.close();
+        const ImageSource source = fromFile ? ImageSource::fromFile(broken)
+                                            : ImageSource::fromData("not a picture", QStringLiteral("leak-7 picture 1"));
+        Document doc = newDocument();
+        doc.addSection().add(make<Picture>(source));
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        try {
+            doc.write(&out);
+            QFAIL("writing succeeded");
+        } catch (const std::runtime_error &e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(source.name()), e.what());
+        }
+    }
+
+    void pipelineHoldsOnlyAFewDecodedPictures()
+    {
+        const QString file = photo(QStringLiteral("p.jpg"), {400, 300});
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        const LayoutContext ctx(&writer, {});
+        Picture header(ImageSource::fromFile(file));
+        header.layout(ctx, 20);
+        std::vector<std::unique_ptr<Picture>> pictures;
+        std::vector<const Picture *> uses;
+        for (int i = 0; i < 40; ++i) {
+            pictures.push_back(std::make_unique<Picture>(ImageSource::fromFile(file)));
+            pictures.back()->layout(ctx, 100);
+            uses.push_back(&header);
+            uses.push_back(pictures.back().get());
+        }
+        ImagePipeline pipeline(uses, 4);
+        for (const Picture *use : uses) {
+            QString error;
+            QVERIFY(!pipeline.take(use, &error).isNull());
+            QVERIFY2(pipeline.held() <= 4, qPrintable(QString::number(pipeline.held())));
+        }
+        QCOMPARE(pipeline.held(), 0);
+    }
+
+    void chartsKeepTheirModelAndDrawTheirTexts()
+    {
+        auto pie = make<PieChart>(cm(10), std::vector<PieChart::Slice>{
+                                              {50, QColor(0xFF, 0x6F, 0x00), QStringLiteral("Hall A\n50%")},
+                                              {46, QColor(0x0D, 0x47, 0xA1), QStringLiteral("Hall B\n46%")},
+                                              {4, QColor(0x00, 0x60, 0x64), QString()}});
+        pie->setTitle(QStringLiteral("Losses by hall"), TextStyle{}.withBold());
+        auto bars = make<BarChart>(cm(7), std::vector<BarChart::Bar>{{QStringLiteral("Level 0"), 0},
+                                                                     {QStringLiteral("Level 1"), 7},
+                                                                     {QStringLiteral("Level 2"), 3}});
+        bars->setTitle(QStringLiteral("Counts"), TextStyle{}.withBold());
+        bars->setAxisTitles(QStringLiteral("Leak Grade"), QStringLiteral("Number of Leaks"));
+        bars->setBarStyle(40, QColor(0x0D, 0x47, 0xA1), QColor(0x42, 0x42, 0x42), 1.5);
+        Document doc = newDocument();
+        Section &s = doc.addSection();
+        s.add(make<Column>(std::vector<BlockPtr>{pie, bars}));
+        const QString file = path(QStringLiteral("charts.pdf"));
+        QCOMPARE(render(doc, file).pageCount, 1);
+
+        const auto pies = doc.findAll<PieChart>();
+        QCOMPARE(pies.size(), size_t(1));
+        QCOMPARE(pies[0]->slices().size(), size_t(3));
+        QCOMPARE(doc.findAll<BarChart>()[0]->markedValues(), (std::vector<double>{0, 7}));
+
+        const QString text = poppler::text(file);
+        for (const char *expected : {"Losses by hall", "Hall A", "50%", "Hall B", "46%", "Counts", "Level 0",
+                                     "Level 1", "Level 2", "Leak Grade"})
+            QVERIFY2(text.contains(QLatin1String(expected)), expected);
+        QVERIFY(!text.contains(QLatin1String("4%")));
+
+        const auto words = poppler::words(file);
+        // The vertical title reads from bottom to top: its words are stacked upwards.
+        const poppler::Word *number = find(words, QStringLiteral("Number"));
+        const poppler::Word *leaks = find(words, QStringLiteral("Leaks"));
+        QVERIFY(number && leaks);
+        QVERIFY(leaks->box.bottom() < number->box.top());
+        QVERIFY(number->box.height() > number->box.width());
+        // Marks 0 and 7 sit left of the plot, 7 above 0.
+        const QRectF plot = bars->plotArea();
+        const poppler::Word *seven = nullptr;
+        const poppler::Word *zero = nullptr;
+        for (const auto &w : words) {
+            if (w.box.right() < kMargin + plot.left() && w.box.width() < w.box.height()) {
+                if (w.text == QLatin1String("7"))
+                    seven = &w;
+                else if (w.text == QLatin1String("0"))
+                    zero = &w;
+            }
+        }
+        QVERIFY(seven && zero);
+        QVERIFY(qAbs(zero->box.center().y() - seven->box.center().y() - plot.height()) < 1);
+    }
+
+    void chineseTextAndDigitsCopyOutExactly_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("digits") << QStringLiteral("0123456789 10 101 0.01") << false;
+        QTest::newRow("digits bold") << QStringLiteral("0123456789 10 101") << true;
+        // Ideographs whose glyphs the font shares with Kangxi radicals.
+        QTest::newRow("radical look-alikes") << QStringLiteral("一人口日月山水火") << false;
+        QTest::newRow("sentence") << QStringLiteral("上海市浦东新区压缩空气泄漏报告") << false;
+        QTest::newRow("sentence bold") << QStringLiteral("项目名称：泄漏点一号") << true;
+    }
+    void chineseTextAndDigitsCopyOutExactly()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, bold);
+        Document doc = newDocument();
+        doc.addSection().add(make<Text>(text, TextStyle{}.withBold(bold)));
+        const QString file = path(QStringLiteral("cjk.pdf"));
+        render(doc, file);
+        QCOMPARE(poppler::text(file).trimmed(), text);
+
+        const auto fonts = poppler::fonts(file);
+        QCOMPARE(fonts.size(), size_t(1));
+        QVERIFY(fonts[0].embedded);
+        QVERIFY2(fonts[0].name.endsWith(bold ? QLatin1String("NotoSansSC-Bold") : QLatin1String("NotoSansSC-Regular")),
+                 qPrintable(fonts[0].name));
+    }
+};
+
+QTEST_MAIN(TestPdfLayout)
+#include "test_pdf_layout.moc"
