@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev
   qcoro-qt6-dev nlohmann-json3-dev libsqlite3-dev sqlite3
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
-  xvfb xauth x11-utils imagemagick poppler-utils
+  xvfb xauth x11-utils python3-xlib xdg-utils imagemagick poppler-utils
   python3 python3-fonttools fonts-dejavu-core
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 ccache
 )

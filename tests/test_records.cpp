@@ -1,4 +1,180 @@
+#include "fixtures.h"
+#include "models/customer.h"
+#include "models/leak.h"
+#include "models/project.h"
+#include "models/service_company.h"
+#include "models/unit_system.h"
+
 #include <QtTest>
-class TestRecords : public QObject { Q_OBJECT };
+
+// Mapping of records to and from their column maps.
+class TestRecords : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void leakFieldRules_data();
+    void leakFieldRules();
+    void projectRequiresEveryField_data();
+    void projectRequiresEveryField();
+    void customerNoteNullRefusedEmptyAccepted();
+    void roundTripsForEveryKind();
+    void absentLeakUnitsBecomeNullAndBack();
+    void toJsonKeepsTableOrder();
+    void errorTextNamesRecordAndField();
+    void textForms();
+};
+
+
+void TestRecords::leakFieldRules_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value"); // JSON text, or "<missing>"
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("distance integer reads as real") << "distance" << "3" << true;
+    QTest::newRow("distance real") << "distance" << "3.25" << true;
+    QTest::newRow("distance text refused") << "distance" << "\"3\"" << false;
+    QTest::newRow("grade integer") << "leakage_grade" << "2" << true;
+    QTest::newRow("grade 2.0 refused") << "leakage_grade" << "2.0" << false;
+    QTest::newRow("grade missing refused") << "leakage_grade" << "<missing>" << false;
+    QTest::newRow("tag null refused") << "tag" << "null" << false;
+    QTest::newRow("tag number refused") << "tag" << "5" << false;
+    QTest::newRow("currency missing ok") << "currency_unit" << "<missing>" << true;
+    QTest::newRow("currency null ok") << "currency_unit" << "null" << true;
+    QTest::newRow("currency number refused") << "currency_unit" << "1" << false;
+    QTest::newRow("price missing ok") << "cost_per_unit" << "<missing>" << true;
+    QTest::newRow("price integer ok") << "cost_per_unit" << "3" << true;
+    QTest::newRow("hours real refused") << "operating_hour_per_year" << "10.0" << false;
+    QTest::newRow("hours missing ok") << "operating_hour_per_year" << "<missing>" << true;
+    QTest::newRow("unknown key ignored") << "colour" << "\"red\"" << true;
+}
+
+void TestRecords::leakFieldRules()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(bool, accepted);
+
+    ColumnMap map = fixtures::leak().toJson();
+    if (value == QLatin1String("<missing>"))
+        map.erase(key.toStdString());
+    else
+        map[key.toStdString()] = ColumnMap::parse(value.toStdString());
+
+    if (!accepted) {
+        QVERIFY_THROWS_EXCEPTION(RecordTypeError, Leak::fromJson(map));
+        return;
+    }
+    const Leak leak = Leak::fromJson(map);
+    if (key == QLatin1String("distance"))
+        QCOMPARE(leak.distance, map["distance"].get<double>());
+    if (key == QLatin1String("currency_unit"))
+        QVERIFY(!leak.currency_unit.has_value());
+    if (key == QLatin1String("cost_per_unit") && value == QLatin1String("<missing>"))
+        QVERIFY(!leak.cost_per_unit.has_value());
+    if (key == QLatin1String("cost_per_unit") && value == QLatin1String("3"))
+        QCOMPARE(*leak.cost_per_unit, 3.0);
+}
+
+void TestRecords::projectRequiresEveryField_data()
+{
+    QTest::addColumn<QString>("key");
+    const ColumnMap map = fixtures::project().toJson();
+    for (const auto &item : map.items())
+        QTest::newRow(item.key().c_str()) << QString::fromStdString(item.key());
+}
+
+void TestRecords::projectRequiresEveryField()
+{
+    QFETCH(QString, key);
+    ColumnMap map = fixtures::project().toJson();
+    map.erase(key.toStdString());
+    QVERIFY_THROWS_EXCEPTION(RecordTypeError, Project::fromJson(map));
+    map[key.toStdString()] = nullptr;
+    QVERIFY_THROWS_EXCEPTION(RecordTypeError, Project::fromJson(map));
+}
+
+void TestRecords::customerNoteNullRefusedEmptyAccepted()
+{
+    ColumnMap map = fixtures::customer().toJson();
+    map["note"] = nullptr;
+    QVERIFY_THROWS_EXCEPTION(RecordTypeError, Customer::fromJson(map));
+    map["note"] = "";
+    QCOMPARE(Customer::fromJson(map).note, QString());
+}
+
+void TestRecords::roundTripsForEveryKind()
+{
+    const Project p = fixtures::project();
+    QCOMPARE(Project::fromJson(p.toJson()), p);
+    const Leak l = fixtures::leak();
+    QCOMPARE(Leak::fromJson(l.toJson()), l);
+    const Customer c = fixtures::customer();
+    QCOMPARE(Customer::fromJson(c.toJson()), c);
+    const ServiceCompany s = fixtures::serviceCompany();
+    QCOMPARE(ServiceCompany::fromJson(s.toJson()), s);
+    const UnitSystem u{"0", "1", "2", "Metric"};
+    QCOMPARE(UnitSystem::fromJson(u.toJson()), u);
+
+    // Unicode survives the trip through the map's UTF-8 texts.
+    Project chinese = p;
+    chinese.name = QStringLiteral("压缩空气 Plant");
+    QCOMPARE(Project::fromJson(chinese.toJson()).name, chinese.name);
+}
+
+void TestRecords::absentLeakUnitsBecomeNullAndBack()
+{
+    Leak l = fixtures::leak();
+    l.distance_unit.reset();
+    l.currency_unit.reset();
+    l.cost_per_unit.reset();
+    l.operating_hour_per_year.reset();
+    const ColumnMap map = l.toJson();
+    QVERIFY(map.contains("distance_unit") && map["distance_unit"].is_null());
+    QVERIFY(map["cost_per_unit"].is_null());
+    QVERIFY(map["operating_hour_per_year"].is_null());
+    QCOMPARE(Leak::fromJson(map), l);
+}
+
+void TestRecords::toJsonKeepsTableOrder()
+{
+    QStringList keys;
+    const ColumnMap map = fixtures::leak().toJson();
+    for (const auto &item : map.items())
+        keys << QString::fromStdString(item.key());
+    QCOMPARE(keys.first(), QStringLiteral("id"));
+    QCOMPARE(keys.size(), 25);
+    QCOMPARE(keys.last(), QStringLiteral("operating_hour_per_year"));
+    QCOMPARE(keys.indexOf("grp"), 6);
+    QVERIFY(fixtures::project().toJson()["operating_hour_per_year"].is_number_integer());
+    QVERIFY(fixtures::project().toJson()["cost_per_unit"].is_number_float());
+}
+
+void TestRecords::errorTextNamesRecordAndField()
+{
+    ColumnMap map = fixtures::leak().toJson();
+    map["leakage_grade"] = 2.0;
+    try {
+        Leak::fromJson(map);
+        QFAIL("no error");
+    } catch (const RecordTypeError &e) {
+        const QString text = QString::fromUtf8(e.what());
+        QVERIFY2(text.contains("Leak") && text.contains("leakage_grade") && text.contains("integer"), e.what());
+    }
+}
+
+void TestRecords::textForms()
+{
+    Leak l = fixtures::leak("L9");
+    l.distance = 3;
+    l.pressure = 0.25;
+    l.calculate_loss = 3.53;
+    l.calculate_costs = 960;
+    QCOMPARE(l.toString(), QStringLiteral("L9, distance: 3.0, pre:0.25, loss:3.53, cost:960.0"));
+    QCOMPARE(fixtures::project("P1").toString(),
+             QStringLiteral("P1, dis:cm, cur:EUR, flow:l/min, press:bar, vol:1000m3, :20.0, 8000"));
+}
+
 QTEST_GUILESS_MAIN(TestRecords)
 #include "test_records.moc"

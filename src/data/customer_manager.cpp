@@ -1,0 +1,27 @@
+#include "data/customer_manager.h"
+
+#include "data/table_ops.h"
+
+namespace {
+const std::string table = "customer";
+}
+
+QCoro::Task<std::optional<std::vector<Customer>>> CustomerManager::getAllCustomer()
+{
+    co_return co_await tableops::getAll<Customer>(table);
+}
+
+QCoro::Task<> CustomerManager::createCustomer(Customer customer)
+{
+    co_await tableops::insert(table, std::move(customer));
+}
+
+QCoro::Task<> CustomerManager::updateCustomer(Customer customer)
+{
+    co_await tableops::update(table, std::move(customer));
+}
+
+QCoro::Task<> CustomerManager::deleteCustomer(Customer customer)
+{
+    co_await tableops::remove(table, std::move(customer));
+}

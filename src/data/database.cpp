@@ -1,0 +1,166 @@
+#include "data/database.h"
+
+#include <sqlite3.h>
+
+Database::Database(const QString &path)
+{
+    const QByteArray utf8 = path.toUtf8();
+    const int rc = sqlite3_open_v2(utf8.constData(), &m_db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw DbError(message + " (" + utf8.toStdString() + ")");
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, 5000);
+}
+
+Database::~Database()
+{
+    sqlite3_close_v2(m_db);
+}
+
+void Database::fail(const std::string &context) const
+{
+    std::string message = sqlite3_errmsg(m_db);
+    if (!context.empty())
+        message += " (" + context + ")";
+    throw DbError(message);
+}
+
+void Database::exec(const std::string &sql)
+{
+    char *error = nullptr;
+    if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : sqlite3_errmsg(m_db);
+        sqlite3_free(error);
+        throw DbError(message);
+    }
+}
+
+Statement Database::prepare(const std::string &sql)
+{
+    return Statement(*this, sql);
+}
+
+void Database::rollback() noexcept
+{
+    if (!sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+Statement::Statement(Database &db, const std::string &sql) : m_db(&db)
+{
+    if (sqlite3_prepare_v2(db.handle(), sql.c_str(), int(sql.size()), &m_stmt, nullptr) != SQLITE_OK)
+        db.fail();
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+Statement::Statement(Statement &&other) noexcept : m_db(other.m_db), m_stmt(other.m_stmt)
+{
+    other.m_stmt = nullptr;
+}
+
+void Statement::bind(int index, const ColumnMap &value)
+{
+    int rc = SQLITE_OK;
+    switch (value.type()) {
+    case ColumnMap::value_t::null:
+        rc = sqlite3_bind_null(m_stmt, index);
+        break;
+    case ColumnMap::value_t::string: {
+        const auto &s = value.get_ref<const std::string &>();
+        rc = sqlite3_bind_text(m_stmt, index, s.data(), int(s.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case ColumnMap::value_t::boolean:
+    case ColumnMap::value_t::number_integer:
+    case ColumnMap::value_t::number_unsigned:
+        rc = sqlite3_bind_int64(m_stmt, index, value.get<sqlite3_int64>());
+        break;
+    case ColumnMap::value_t::number_float:
+        rc = sqlite3_bind_double(m_stmt, index, value.get<double>());
+        break;
+    default: {
+        const std::string s = value.dump();
+        rc = sqlite3_bind_text(m_stmt, index, s.data(), int(s.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+    if (rc != SQLITE_OK)
+        m_db->fail();
+}
+
+void Statement::bind(int index, const QString &text)
+{
+    bind(index, ColumnMap(text.toStdString()));
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    m_db->fail();
+}
+
+void Statement::run()
+{
+    while (step()) {
+    }
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+ColumnMap Statement::row() const
+{
+    ColumnMap map = ColumnMap::object();
+    const int n = sqlite3_column_count(m_stmt);
+    for (int i = 0; i < n; ++i) {
+        const char *name = sqlite3_column_name(m_stmt, i);
+        switch (sqlite3_column_type(m_stmt, i)) {
+        case SQLITE_INTEGER:
+            map[name] = std::int64_t(sqlite3_column_int64(m_stmt, i));
+            break;
+        case SQLITE_FLOAT:
+            map[name] = sqlite3_column_double(m_stmt, i);
+            break;
+        case SQLITE_TEXT: {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+            map[name] = std::string(text, size_t(sqlite3_column_bytes(m_stmt, i)));
+            break;
+        }
+        case SQLITE_BLOB: {
+            const auto *data = static_cast<const char *>(sqlite3_column_blob(m_stmt, i));
+            map[name] = std::string(data ? data : "", size_t(sqlite3_column_bytes(m_stmt, i)));
+            break;
+        }
+        default:
+            map[name] = nullptr;
+        }
+    }
+    return map;
+}
+
+std::string quoteIdentifier(const std::string &name)
+{
+    std::string quoted = "\"";
+    for (char c : name) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}

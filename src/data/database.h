@@ -1,0 +1,91 @@
+#pragma once
+
+#include "models/column_map.h"
+
+#include <QString>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// An error reported by SQLite; what() is SQLite's own message.
+class DbError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Statement;
+
+// One open SQLite connection (RAII). Not copyable.
+class Database
+{
+public:
+    // Opens (and creates when missing) the file at `path`; throws DbError.
+    explicit Database(const QString &path);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Runs SQL without results (may hold several statements); throws DbError.
+    void exec(const std::string &sql);
+
+    Statement prepare(const std::string &sql);
+
+    // Runs `work` inside BEGIN/COMMIT; rolls back and rethrows when it throws.
+    template<typename F>
+    void transaction(F &&work)
+    {
+        exec("BEGIN IMMEDIATE");
+        try {
+            work();
+            exec("COMMIT");
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+
+    sqlite3 *handle() const { return m_db; }
+    [[noreturn]] void fail(const std::string &context = {}) const;
+
+private:
+    void rollback() noexcept;
+    sqlite3 *m_db = nullptr;
+};
+
+// A prepared statement with typed binds (1-based) and column-map rows.
+class Statement
+{
+public:
+    Statement(Database &db, const std::string &sql);
+    ~Statement();
+    Statement(Statement &&other) noexcept;
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    Statement &operator=(Statement &&) = delete;
+
+    // Binds a column-map value: text, integer, real or null.
+    void bind(int index, const ColumnMap &value);
+    void bind(int index, const QString &text);
+
+    // Steps once; true while a row is available. Throws DbError.
+    bool step();
+    // Runs to completion (for statements without rows).
+    void run();
+    // Rewinds for another run with new binds.
+    void reset();
+
+    // The current row as a column map keyed by column name, in column order.
+    ColumnMap row() const;
+
+private:
+    Database *m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+// Quotes an SQL identifier (table or column name) for use in statement text.
+std::string quoteIdentifier(const std::string &name);

@@ -1,0 +1,190 @@
+#include "data/db_manager.h"
+
+#include "data/storage_manager.h"
+#include "utils/console.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace {
+
+struct Connection
+{
+    std::unique_ptr<Database> db;
+    QString lastError;
+    int openings = 0;
+};
+
+Connection &connection()
+{
+    static Connection c;
+    return c;
+}
+
+bool tableExists(Database &db, const std::string &name)
+{
+    Statement st(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    st.bind(1, ColumnMap(name));
+    return st.step();
+}
+
+// Opens the file and makes sure all five tables exist. Missing tables are
+// created inside one transaction, so a failure leaves no half-made schema and
+// the next start repairs a file that lacks a table.
+std::unique_ptr<Database> open(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw DbError("Cannot create the folder " + folder.toStdString());
+    auto db = std::make_unique<Database>(path);
+    db->exec("PRAGMA journal_mode=WAL");
+    db->transaction([&] {
+        const auto &names = DBManager::tableNames();
+        const auto &statements = DBManager::schema();
+        for (size_t i = 0; i < statements.size(); ++i) {
+            if (!tableExists(*db, names[i]))
+                db->exec(statements[i]);
+        }
+    });
+    return db;
+}
+
+} // namespace
+
+const std::array<std::string, 5> &DBManager::schema()
+{
+    static const std::array<std::string, 5> statements = {
+        "CREATE TABLE leak(\n"
+        "  id TEXT PRIMARY KEY,\n"
+        "  project_id    TEXT,\n"
+        "  create_at     TEXT,\n"
+        "  update_at     TEXT,\n"
+        "  tag           TEXT,\n"
+        "  location      TEXT,\n"
+        "  grp           TEXT,\n"
+        "  note          TEXT,\n"
+        "  distance      INTEGER,\n"
+        "  pressure      REAL,\n"
+        "  sound_level   INTEGER,\n"
+        "  leakage_grade INTEGER,\n"
+        "  calculate_loss  REAL,\n"
+        "  calculate_costs REAL,\n"
+        "  voice1_url    TEXT,\n"
+        "  voice2_url    TEXT,\n"
+        "  image1_url    TEXT,\n"
+        "  image2_url    TEXT,\n"
+        "  distance_unit TEXT,\n"
+        "  currency_unit TEXT,\n"
+        "  flow_unit     TEXT,\n"
+        "  pressure_unit TEXT,\n"
+        "  volume_unit   TEXT,\n"
+        "  cost_per_unit REAL,\n"
+        "  operating_hour_per_year INTEGER\n"
+        ");\n",
+        "CREATE TABLE project(\n"
+        "  id TEXT PRIMARY KEY,\n"
+        "  create_at     TEXT,\n"
+        "  update_at     TEXT,\n"
+        "  name          TEXT,\n"
+        "  note          TEXT,\n"
+        "  distance_unit TEXT,\n"
+        "  currency_unit TEXT,\n"
+        "  flow_unit     TEXT,\n"
+        "  pressure_unit TEXT,\n"
+        "  volume_unit   TEXT,\n"
+        "  cost_per_unit REAL,\n"
+        "  operating_hour_per_year INTEGER\n"
+        ");\n",
+        "CREATE TABLE service_company(\n"
+        "  id TEXT PRIMARY KEY,\n"
+        "  create_at     TEXT,\n"
+        "  update_at     TEXT,\n"
+        "  name          TEXT,\n"
+        "  address1      TEXT,\n"
+        "  address2      TEXT,\n"
+        "  zip           TEXT,\n"
+        "  city          TEXT,\n"
+        "  country       TEXT,\n"
+        "  contact_email TEXT,\n"
+        "  contact_phone TEXT,\n"
+        "  contact_name  TEXT,\n"
+        "  logo_url      TEXT\n"
+        ");\n",
+        "CREATE TABLE customer(\n"
+        "  id TEXT PRIMARY KEY,\n"
+        "  create_at     TEXT,\n"
+        "  update_at     TEXT,\n"
+        "  name          TEXT,\n"
+        "  address1      TEXT,\n"
+        "  address2      TEXT,\n"
+        "  zip           TEXT,\n"
+        "  city          TEXT,\n"
+        "  country       TEXT,\n"
+        "  note          TEXT\n"
+        ");\n",
+        "CREATE TABLE unit_system(\n"
+        "  id TEXT PRIMARY KEY,\n"
+        "  create_at     TEXT,\n"
+        "  update_at     TEXT,\n"
+        "  unit_system   TEXT\n"
+        ");\n",
+    };
+    return statements;
+}
+
+const std::array<std::string, 5> &DBManager::tableNames()
+{
+    static const std::array<std::string, 5> names = {"leak", "project", "service_company", "customer", "unit_system"};
+    return names;
+}
+
+QString DBManager::databasePath()
+{
+    return StorageManager::appPath() + QStringLiteral("/vxr.db");
+}
+
+QCoro::Task<Database *> DBManager::getDB()
+{
+    const QString path = databasePath();
+    console::print(QStringLiteral("Database :") + path);
+    Connection &c = connection();
+    if (c.db)
+        co_return c.db.get();
+    // Opening runs to its end without suspending, so requests that arrive
+    // while it is under way cannot exist: all of them share this one opening.
+    try {
+        c.db = open(path);
+        ++c.openings;
+        c.lastError.clear();
+    } catch (const std::exception &e) {
+        c.lastError = QString::fromStdString(e.what());
+        console::print(c.lastError);
+    }
+    co_return c.db.get();
+}
+
+QString DBManager::lastError()
+{
+    return connection().lastError;
+}
+
+QString DBManager::noConnectionMessage()
+{
+    const QString reason = connection().lastError;
+    return reason.isEmpty() ? QStringLiteral("No database connection")
+                            : QStringLiteral("No database connection: ") + reason;
+}
+
+void DBManager::resetForTesting()
+{
+    connection().db.reset();
+    connection().lastError.clear();
+    connection().openings = 0;
+}
+
+int DBManager::openingCount()
+{
+    return connection().openings;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "data/database.h"
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <array>
+#include <memory>
+#include <string>
+
+// Owns the one database connection of the run: "vxr.db" in the application
+// folder, opened on the first request and shared by every later one.
+class DBManager
+{
+public:
+    // The five CREATE TABLE statements, in creation order, exactly as stored.
+    static const std::array<std::string, 5> &schema();
+    // Table names in the order of schema().
+    static const std::array<std::string, 5> &tableNames();
+
+    // Yields the shared connection, or nullptr when it could not be opened.
+    // Prints "Database :" and the path on every call.
+    static QCoro::Task<Database *> getDB();
+
+    // The error text of the last failed opening (empty when none failed).
+    static QString lastError();
+
+    // Text of the error raised by writes when there is no connection.
+    static QString noConnectionMessage();
+
+    // The path getDB() uses: appPath + "/vxr.db".
+    static QString databasePath();
+
+    // Tests: drop the connection so the next request opens the file again.
+    static void resetForTesting();
+
+    // Number of times a connection was opened in this run (for tests).
+    static int openingCount();
+};

@@ -1,0 +1,32 @@
+#include "data/leak_manager.h"
+
+#include "data/table_ops.h"
+
+namespace {
+const std::string table = "leak";
+}
+
+QCoro::Task<std::optional<std::vector<Leak>>> LeakManager::getAllLeak()
+{
+    co_return co_await tableops::getAll<Leak>(table);
+}
+
+QCoro::Task<> LeakManager::createLeak(Leak leak)
+{
+    co_await tableops::insert(table, std::move(leak));
+}
+
+QCoro::Task<> LeakManager::updateLeak(Leak leak)
+{
+    co_await tableops::update(table, std::move(leak));
+}
+
+QCoro::Task<> LeakManager::updateLeaks(std::vector<Leak> leaks)
+{
+    co_await tableops::updateAll(table, std::move(leaks));
+}
+
+QCoro::Task<> LeakManager::deleteLeak(Leak leak)
+{
+    co_await tableops::remove(table, std::move(leak));
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "models/leak.h"
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <vector>
+
+// SQL on the "leak" table. Without a connection, reads yield nothing and
+// writes fail with the "No database connection" error.
+class LeakManager
+{
+public:
+    static QCoro::Task<std::optional<std::vector<Leak>>> getAllLeak();
+    static QCoro::Task<> createLeak(Leak leak);
+    static QCoro::Task<> updateLeak(Leak leak);
+    // Rewrites several leaks in one transaction: all of them or none.
+    static QCoro::Task<> updateLeaks(std::vector<Leak> leaks);
+    static QCoro::Task<> deleteLeak(Leak leak);
+};

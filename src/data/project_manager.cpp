@@ -1,0 +1,27 @@
+#include "data/project_manager.h"
+
+#include "data/table_ops.h"
+
+namespace {
+const std::string table = "project";
+}
+
+QCoro::Task<std::optional<std::vector<Project>>> ProjectManager::getAllProject()
+{
+    co_return co_await tableops::getAll<Project>(table);
+}
+
+QCoro::Task<> ProjectManager::createProject(Project project)
+{
+    co_await tableops::insert(table, std::move(project));
+}
+
+QCoro::Task<> ProjectManager::updateProject(Project project)
+{
+    co_await tableops::update(table, std::move(project));
+}
+
+QCoro::Task<> ProjectManager::deleteProject(Project project)
+{
+    co_await tableops::remove(table, std::move(project));
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "models/service_company.h"
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <vector>
+
+// SQL on the "service_company" table.
+class ServiceCompanyManager
+{
+public:
+    static QCoro::Task<std::optional<std::vector<ServiceCompany>>> getAllServiceCompany();
+    static QCoro::Task<> createServiceCompany(ServiceCompany company);
+    static QCoro::Task<> updateServiceCompany(ServiceCompany company);
+};

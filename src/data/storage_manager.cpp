@@ -1,0 +1,127 @@
+#include "data/storage_manager.h"
+
+#include "utils/console.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+struct Paths
+{
+    std::optional<QString> docPath;
+    std::optional<QString> appPath;
+    // Set by tests: the folder to use instead of asking the operating system.
+    std::optional<QString> documentsOverride;
+};
+
+Paths &paths()
+{
+    static Paths p;
+    return p;
+}
+
+std::optional<QString> lookUpDocumentsFolder()
+{
+    if (paths().documentsOverride) {
+        if (paths().documentsOverride->isEmpty())
+            return std::nullopt;
+        return *paths().documentsOverride;
+    }
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        return std::nullopt;
+    return folder;
+}
+
+} // namespace
+
+StorageManager &StorageManager::instance()
+{
+    static StorageManager *manager = [] {
+        auto *m = new StorageManager;
+        m->init(); // completes at once: the lookup does not wait for anything
+        return m;
+    }();
+    return *manager;
+}
+
+QCoro::Task<> StorageManager::init()
+{
+    if (paths().appPath)
+        co_return;
+    if (const auto folder = lookUpDocumentsFolder()) {
+        paths().docPath = *folder;
+        paths().appPath = *folder + QStringLiteral("/vxr");
+    }
+    co_return;
+}
+
+std::optional<QString> StorageManager::docPathValue()
+{
+    return paths().docPath;
+}
+
+std::optional<QString> StorageManager::appPathValue()
+{
+    return paths().appPath;
+}
+
+QString StorageManager::getLogoPath() const
+{
+    return appPath() + QStringLiteral("/logo");
+}
+
+QCoro::Task<bool> StorageManager::saveLogo(const QString &path)
+{
+    const QString target = getLogoPath();
+    try {
+        QFile source(path);
+        if (!source.open(QIODevice::ReadOnly))
+            throw std::runtime_error(QStringLiteral("Cannot open %1: %2").arg(path, source.errorString()).toStdString());
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QSaveFile out(target);
+        if (!out.open(QIODevice::WriteOnly))
+            throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()).toStdString());
+        char buffer[64 * 1024];
+        for (;;) {
+            const qint64 n = source.read(buffer, sizeof buffer);
+            if (n < 0)
+                throw std::runtime_error(QStringLiteral("Cannot read %1: %2").arg(path, source.errorString()).toStdString());
+            if (n == 0)
+                break;
+            if (out.write(buffer, n) != n)
+                throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()).toStdString());
+        }
+        if (!out.commit())
+            throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()).toStdString());
+        console::print(QStringLiteral("copy ") + path + QStringLiteral(" to ") + target);
+        co_return true;
+    } catch (const std::exception &e) {
+        console::print(QStringLiteral("exception ") + QString::fromStdString(e.what()));
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> StorageManager::deleteLogo()
+{
+    const QString target = getLogoPath();
+    QFile file(target);
+    if (!file.remove()) {
+        const QString reason = file.exists() ? file.errorString() : QStringLiteral("No such file or directory");
+        console::print(QStringLiteral("exception ") + QStringLiteral("Cannot delete file %1: %2").arg(target, reason));
+        co_return false;
+    }
+    console::print(QStringLiteral("delete ") + target + QStringLiteral(", status: ") + target);
+    co_return true;
+}
+
+void StorageManager::setDocumentsFolderForTesting(const QString &folder)
+{
+    paths() = Paths{};
+    paths().documentsOverride = folder;
+    instance().init();
+}

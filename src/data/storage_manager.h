@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+// Knows where the program keeps its files: the user's documents folder, the
+// application folder "<documents>/vxr" inside it, and the company logo file.
+class StorageManager
+{
+public:
+    // The single instance; the first call creates it and resolves the folders.
+    static StorageManager &instance();
+
+    // Resolves the documents folder once; later calls do nothing.
+    QCoro::Task<> init();
+
+    // Absent until resolved; callers use the empty text in their place.
+    static std::optional<QString> docPathValue();
+    static std::optional<QString> appPathValue();
+    static QString docPath() { return docPathValue().value_or(QString()); }
+    static QString appPath() { return appPathValue().value_or(QString()); }
+
+    // appPath (or the empty text) followed by "/logo".
+    QString getLogoPath() const;
+
+    // Copies the picture at `path` over the logo file. The copy is written beside
+    // the logo and renamed into place, so a failed copy never leaves a
+    // half-written logo. Never throws: failures print "exception ..." and yield false.
+    QCoro::Task<bool> saveLogo(const QString &path);
+
+    // Deletes the logo file; false (and an "exception ..." line) when it fails.
+    QCoro::Task<bool> deleteLogo();
+
+    // Tests point the documents folder somewhere else and start afresh.
+    // An empty folder means "cannot be determined".
+    static void setDocumentsFolderForTesting(const QString &folder);
+
+private:
+    StorageManager() = default;
+};

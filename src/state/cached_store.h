@@ -1,0 +1,52 @@
+#pragma once
+
+#include "state/store.h"
+
+#include <functional>
+
+// Store operations shared by the project, customer, company and unit-system
+// stores: each write goes to the database first, then to the cache, then the
+// listeners are notified.
+template<typename Record>
+class CachedStore : public Store
+{
+public:
+    using Store::Store;
+
+protected:
+    using Load = QCoro::Task<std::optional<std::vector<Record>>> (*)();
+    using Write = QCoro::Task<> (*)(Record);
+
+    QCoro::Task<> load(Load read, const char *kind)
+    {
+        auto records = co_await read();
+        if (!records)
+            throwNoList(kind);
+        m_cache.replaceAll(std::move(*records));
+        nofity();
+    }
+
+    QCoro::Task<> create(Write write, Record record)
+    {
+        co_await write(record);
+        m_cache.append(std::move(record));
+        nofity();
+    }
+
+    QCoro::Task<> update(Write write, Record record, const char *kind)
+    {
+        co_await write(record);
+        if (!m_cache.replace(record))
+            throwUnknownRecord(kind, record.id);
+        nofity();
+    }
+
+    QCoro::Task<> remove(Write write, Record record)
+    {
+        co_await write(record);
+        m_cache.remove(record.id);
+        nofity();
+    }
+
+    RecordCache<Record> m_cache;
+};

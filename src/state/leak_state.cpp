@@ -1,0 +1,64 @@
+#include "state/leak_state.h"
+
+#include "data/leak_manager.h"
+
+#include <QSet>
+
+QCoro::Task<> LeakState::getAllLeak()
+{
+    auto leaks = co_await LeakManager::getAllLeak();
+    if (!leaks)
+        throwNoList("leak");
+    for (const Leak &leak : *leaks)
+        ++m_counts[leak.project_id];
+    m_cache.replaceAll(std::move(*leaks));
+    nofity();
+}
+
+QCoro::Task<> LeakState::createLeakNoNotify(Leak leak)
+{
+    co_await LeakManager::createLeak(leak);
+    ++m_counts[leak.project_id];
+    m_cache.append(std::move(leak));
+}
+
+QCoro::Task<> LeakState::updateLeak(Leak leak)
+{
+    co_await updateLeakNoNotify(std::move(leak));
+    nofity();
+}
+
+QCoro::Task<> LeakState::updateLeakNoNotify(Leak leak)
+{
+    co_await LeakManager::updateLeak(leak);
+    if (!m_cache.replace(leak))
+        throwUnknownRecord("Leak", leak.id);
+}
+
+QCoro::Task<> LeakState::updateLeaksNoNotify(std::vector<Leak> leaks)
+{
+    for (const Leak &leak : leaks) {
+        if (!m_cache.find(leak.id))
+            throwUnknownRecord("Leak", leak.id);
+    }
+    co_await LeakManager::updateLeaks(leaks);
+    for (const Leak &leak : leaks)
+        m_cache.replace(leak);
+}
+
+QCoro::Task<> LeakState::deleteLeak(Leak leak)
+{
+    co_await deleteLeakNoNotify(std::move(leak));
+    nofity();
+}
+
+QCoro::Task<> LeakState::deleteLeakNoNotify(Leak leak)
+{
+    co_await LeakManager::deleteLeak(leak);
+    m_cache.remove(leak.id);
+    auto it = m_counts.find(leak.project_id);
+    if (it == m_counts.end())
+        m_counts.insert(leak.project_id, 0);
+    else
+        --*it;
+}

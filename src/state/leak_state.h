@@ -1,0 +1,37 @@
+#pragma once
+
+#include "models/leak.h"
+#include "state/store.h"
+
+// The cached leaks of all projects and the number of leaks per project.
+// Every change is written to the database first; the cache changes only
+// after that write succeeded.
+class LeakState : public Store
+{
+    Q_OBJECT
+public:
+    using Store::Store;
+
+    const std::vector<Leak> &leakList() const { return m_cache.list(); }
+    // Leaks counted per project id; a project without entry has 0.
+    const QHash<QString, int> &leakCountByProject() const { return m_counts; }
+    int leakCount(const QString &projectId) const { return m_counts.value(projectId, 0); }
+
+    QCoro::Task<> getAllLeak();
+    // A copy of the cached leak with exactly this id.
+    std::optional<Leak> findLeakByID(const QString &id) const { return m_cache.copy(id); }
+    const Leak *leakByID(const QString &id) const { return m_cache.find(id); }
+
+    QCoro::Task<> createLeakNoNotify(Leak leak);
+    QCoro::Task<> updateLeak(Leak leak);
+    QCoro::Task<> updateLeakNoNotify(Leak leak);
+    // Rewrites several cached leaks in one database transaction; the cache
+    // changes only when all of them were written. Does not notify.
+    QCoro::Task<> updateLeaksNoNotify(std::vector<Leak> leaks);
+    QCoro::Task<> deleteLeak(Leak leak);
+    QCoro::Task<> deleteLeakNoNotify(Leak leak);
+
+private:
+    RecordCache<Leak> m_cache;
+    QHash<QString, int> m_counts;
+};

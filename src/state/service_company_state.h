@@ -1,0 +1,18 @@
+#pragma once
+
+#include "models/service_company.h"
+#include "state/cached_store.h"
+
+class ServiceCompanyState : public CachedStore<ServiceCompany>
+{
+    Q_OBJECT
+public:
+    using CachedStore::CachedStore;
+
+    const std::vector<ServiceCompany> &serviceCompanyList() const { return m_cache.list(); }
+    std::optional<ServiceCompany> findServiceCompanyByID(const QString &id) const { return m_cache.copy(id); }
+
+    QCoro::Task<> getAllServiceCompany();
+    QCoro::Task<> createServiceCompany(ServiceCompany company);
+    QCoro::Task<> updateServiceCompany(ServiceCompany company);
+};

@@ -1,0 +1,291 @@
+#include "data/customer_manager.h"
+#include "data/db_manager.h"
+#include "data/storage_manager.h"
+#include "data/leak_manager.h"
+#include "data/project_manager.h"
+#include "data/service_company_manager.h"
+#include "data/unit_system_manager.h"
+#include "fixtures.h"
+#include "test_env.h"
+#include "wait_task.h"
+
+#include <QCoro/QCoroTask>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+// The database file, its schema, the shared connection and the managers.
+class TestDatabase : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstStartCreatesFolderFileAndExactSchema();
+    void concurrentFirstRequestsShareOneOpening();
+    void secondStartExecutesNoStatement();
+    void missingTableIsCreatedOnNextStart();
+    void fileThatIsNotADatabaseFailsClearly();
+    void managersReadWriteEveryKind();
+    void duplicateCreateFailsAndKeepsFirstRow();
+    void updateAndDeleteOfMissingIdSucceed();
+    void absentUnitFieldsStoreNull();
+    void wholeRealsComeBackAsReals();
+    void writesWithoutConnectionFail();
+    void rowThatDoesNotConvertFailsWholeRead();
+    void batchUpdateIsAllOrNothing();
+    void sqlTextInValuesIsStoredAsText();
+};
+
+// Reads one column of every row with the SQLite C API, outside our wrapper.
+static QStringList query(const QString &dbPath, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    QStringList rows;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+            rows << (text ? QString::fromUtf8(text) : QStringLiteral("<null>"));
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rows;
+}
+
+void TestDatabase::firstStartCreatesFolderFileAndExactSchema()
+{
+    TestEnv env;
+    QVERIFY(!QFileInfo::exists(env.appPath()));
+    ConsoleCapture out;
+    Database *db = waitTask(DBManager::getDB());
+    QVERIFY(db);
+    QCOMPARE(out.lines(), QStringList{QStringLiteral("Database :") + env.dbPath()});
+    QVERIFY(QFileInfo::exists(env.dbPath()));
+
+    const QStringList sql = query(env.dbPath(), "SELECT sql FROM sqlite_master WHERE type = 'table' ORDER BY rowid");
+    QStringList expected;
+    for (const auto &statement : DBManager::schema()) {
+        // SQLite keeps the statement text without its final ";" and what follows.
+        QString text = QString::fromStdString(statement);
+        expected << text.left(text.lastIndexOf(QLatin1Char(';')));
+    }
+    QCOMPARE(sql, expected);
+    QVERIFY(sql.first().startsWith("CREATE TABLE leak(\n  id TEXT PRIMARY KEY,\n  project_id    TEXT,\n"));
+    QCOMPARE(query(env.dbPath(), "PRAGMA journal_mode"), QStringList{"wal"});
+    for (const char *table : {"leak", "project", "service_company", "customer", "unit_system"})
+        QCOMPARE(query(env.dbPath(), QByteArray("SELECT count(*) FROM ").append(table).constData()), QStringList{"0"});
+}
+
+void TestDatabase::concurrentFirstRequestsShareOneOpening()
+{
+    TestEnv env;
+    std::vector<QCoro::Task<Database *>> requests;
+    for (int i = 0; i < 5; ++i)
+        requests.push_back(DBManager::getDB());
+    Database *first = waitTask(std::move(requests[0]));
+    QVERIFY(first);
+    for (int i = 1; i < 5; ++i)
+        QCOMPARE(waitTask(std::move(requests[size_t(i)])), first);
+    QCOMPARE(DBManager::openingCount(), 1);
+    QCOMPARE(query(env.dbPath(), "SELECT count(*) FROM sqlite_master WHERE type = 'table'"), QStringList{"5"});
+
+    ConsoleCapture out;
+    QCOMPARE(waitTask(DBManager::getDB()), first);
+    QCOMPARE(out.lines(), QStringList{QStringLiteral("Database :") + env.dbPath()});
+}
+
+void TestDatabase::secondStartExecutesNoStatement()
+{
+    TestEnv env;
+    QVERIFY(waitTask(DBManager::getDB()));
+    waitTask(ProjectManager::createProject(fixtures::project()));
+    env.restart();
+    const QDateTime modified = QFileInfo(env.dbPath()).lastModified();
+    QVERIFY(waitTask(DBManager::getDB()));
+    auto projects = waitTask(ProjectManager::getAllProject());
+    QVERIFY(projects);
+    QCOMPARE(projects->size(), size_t(1));
+    QCOMPARE(QFileInfo(env.dbPath()).lastModified(), modified);
+}
+
+void TestDatabase::missingTableIsCreatedOnNextStart()
+{
+    TestEnv env;
+    QVERIFY(waitTask(DBManager::getDB()));
+    waitTask(ProjectManager::createProject(fixtures::project()));
+    env.restart();
+    {
+        sqlite3 *db = nullptr;
+        sqlite3_open(env.dbPath().toUtf8().constData(), &db);
+        QCOMPARE(sqlite3_exec(db, "DROP TABLE customer", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    QVERIFY(waitTask(DBManager::getDB()));
+    waitTask(CustomerManager::createCustomer(fixtures::customer()));
+    QCOMPARE(waitTask(CustomerManager::getAllCustomer())->size(), size_t(1));
+    QCOMPARE(waitTask(ProjectManager::getAllProject())->size(), size_t(1));
+    const QStringList sql = query(env.dbPath(), "SELECT sql FROM sqlite_master WHERE name = 'customer'");
+    QCOMPARE(sql.value(0) + ";\n", QString::fromStdString(DBManager::schema()[3]));
+}
+
+void TestDatabase::fileThatIsNotADatabaseFailsClearly()
+{
+    TestEnv env;
+    QDir().mkpath(env.appPath());
+    QFile junk(env.dbPath());
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+
+    ConsoleCapture out;
+    QCOMPARE(waitTask(DBManager::getDB()), nullptr);
+    QVERIFY2(out.lines().size() == 2 && out.lines()[1].contains("not a database"), qPrintable(out.lines().join('|')));
+    QVERIFY(!waitTask(LeakManager::getAllLeak()).has_value());
+    try {
+        waitTask(LeakManager::createLeak(fixtures::leak()));
+        QFAIL("write without connection succeeded");
+    } catch (const DbError &e) {
+        QVERIFY2(QString(e.what()).contains("No database connection") && QString(e.what()).contains("not a database"),
+                 e.what());
+    }
+    QCOMPARE(QFileInfo(env.dbPath()).size(), qint64(4096));
+}
+
+void TestDatabase::managersReadWriteEveryKind()
+{
+    TestEnv env;
+    waitTask(ProjectManager::createProject(fixtures::project("P1")));
+    waitTask(ProjectManager::createProject(fixtures::project("P2")));
+    waitTask(LeakManager::createLeak(fixtures::leak("L1")));
+    waitTask(CustomerManager::createCustomer(fixtures::customer()));
+    waitTask(ServiceCompanyManager::createServiceCompany(fixtures::serviceCompany()));
+
+    auto projects = *waitTask(ProjectManager::getAllProject());
+    QCOMPARE(projects.size(), size_t(2));
+    QCOMPARE(projects[0], fixtures::project("P1"));
+    QCOMPARE(projects[1], fixtures::project("P2"));
+
+    Project renamed = fixtures::project("P2");
+    renamed.name = "Renamed";
+    waitTask(ProjectManager::updateProject(renamed));
+    waitTask(ProjectManager::deleteProject(fixtures::project("P1")));
+    projects = *waitTask(ProjectManager::getAllProject());
+    QCOMPARE(projects.size(), size_t(1));
+    QCOMPARE(projects[0], renamed);
+
+    QCOMPARE(waitTask(LeakManager::getAllLeak())->at(0), fixtures::leak("L1"));
+    QCOMPARE(waitTask(CustomerManager::getAllCustomer())->at(0), fixtures::customer());
+    QCOMPARE(waitTask(ServiceCompanyManager::getAllServiceCompany())->at(0), fixtures::serviceCompany());
+    QVERIFY(waitTask(UnitSystemManager::getAllUnitSystem())->empty());
+}
+
+void TestDatabase::duplicateCreateFailsAndKeepsFirstRow()
+{
+    TestEnv env;
+    waitTask(LeakManager::createLeak(fixtures::leak("L1")));
+    Leak second = fixtures::leak("L1");
+    second.note = "second";
+    QVERIFY_THROWS_EXCEPTION(DbError, waitTask(LeakManager::createLeak(second)));
+    const auto leaks = *waitTask(LeakManager::getAllLeak());
+    QCOMPARE(leaks.size(), size_t(1));
+    QCOMPARE(leaks[0].note, QStringLiteral("hissing"));
+}
+
+void TestDatabase::updateAndDeleteOfMissingIdSucceed()
+{
+    TestEnv env;
+    waitTask(LeakManager::updateLeak(fixtures::leak("nope")));
+    waitTask(LeakManager::deleteLeak(fixtures::leak("nope")));
+    QVERIFY(waitTask(LeakManager::getAllLeak())->empty());
+}
+
+void TestDatabase::absentUnitFieldsStoreNull()
+{
+    TestEnv env;
+    Leak leak = fixtures::leak();
+    leak.flow_unit.reset();
+    leak.cost_per_unit.reset();
+    leak.operating_hour_per_year.reset();
+    waitTask(LeakManager::createLeak(leak));
+    QCOMPARE(query(env.dbPath(), "SELECT quote(flow_unit) || quote(cost_per_unit) || quote(operating_hour_per_year) FROM leak"),
+             QStringList{"NULLNULLNULL"});
+    QCOMPARE(waitTask(LeakManager::getAllLeak())->at(0), leak);
+}
+
+void TestDatabase::wholeRealsComeBackAsReals()
+{
+    TestEnv env;
+    Leak leak = fixtures::leak();
+    leak.distance = 3;      // INTEGER column: stored as the integer 3
+    leak.sound_level = 41.5; // INTEGER column: a fraction stays a real
+    waitTask(LeakManager::createLeak(leak));
+    QCOMPARE(query(env.dbPath(), "SELECT typeof(distance) || ',' || typeof(sound_level) FROM leak"),
+             QStringList{"integer,real"});
+    const Leak back = waitTask(LeakManager::getAllLeak())->at(0);
+    QCOMPARE(back.distance, 3.0);
+    QCOMPARE(back.sound_level, 41.5);
+}
+
+void TestDatabase::writesWithoutConnectionFail()
+{
+    TestEnv env;
+    // A documents folder that is a file: the application folder cannot be made.
+    QTemporaryFile blocker;
+    QVERIFY(blocker.open());
+    StorageManager::setDocumentsFolderForTesting(blocker.fileName());
+    QCOMPARE(waitTask(DBManager::getDB()), nullptr);
+    QVERIFY_THROWS_EXCEPTION(DbError, waitTask(ProjectManager::createProject(fixtures::project())));
+    QVERIFY_THROWS_EXCEPTION(DbError, waitTask(ProjectManager::updateProject(fixtures::project())));
+    QVERIFY_THROWS_EXCEPTION(DbError, waitTask(ProjectManager::deleteProject(fixtures::project())));
+    QVERIFY(!waitTask(ProjectManager::getAllProject()).has_value());
+}
+
+void TestDatabase::rowThatDoesNotConvertFailsWholeRead()
+{
+    TestEnv env;
+    waitTask(CustomerManager::createCustomer(fixtures::customer("A")));
+    waitTask(CustomerManager::createCustomer(fixtures::customer("B")));
+    sqlite3 *db = nullptr;
+    sqlite3_open(env.dbPath().toUtf8().constData(), &db);
+    sqlite3_exec(db, "UPDATE customer SET note = NULL WHERE id = 'B'", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    QVERIFY_THROWS_EXCEPTION(RecordTypeError, waitTask(CustomerManager::getAllCustomer()));
+}
+
+void TestDatabase::batchUpdateIsAllOrNothing()
+{
+    TestEnv env;
+    waitTask(LeakManager::createLeak(fixtures::leak("L1")));
+    waitTask(LeakManager::createLeak(fixtures::leak("L2")));
+    std::vector<Leak> changed{fixtures::leak("L1"), fixtures::leak("L2")};
+    changed[0].note = changed[1].note = "converted";
+    waitTask(LeakManager::updateLeaks(changed));
+    QCOMPARE(query(env.dbPath(), "SELECT note FROM leak"), (QStringList{"converted", "converted"}));
+
+    // A failing row in the middle rolls back the rows before it.
+    sqlite3 *db = nullptr;
+    sqlite3_open(env.dbPath().toUtf8().constData(), &db);
+    sqlite3_exec(db, "CREATE TRIGGER refuse BEFORE UPDATE ON leak WHEN NEW.id = 'L2' "
+                     "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    changed[0].note = changed[1].note = "again";
+    QVERIFY_THROWS_EXCEPTION(DbError, waitTask(LeakManager::updateLeaks(changed)));
+    QCOMPARE(query(env.dbPath(), "SELECT note FROM leak"), (QStringList{"converted", "converted"}));
+}
+
+void TestDatabase::sqlTextInValuesIsStoredAsText()
+{
+    TestEnv env;
+    Project p = fixtures::project("x'); DROP TABLE leak; --");
+    p.name = "Robert'); DROP TABLE project;--";
+    waitTask(ProjectManager::createProject(p));
+    waitTask(ProjectManager::deleteProject(fixtures::project("' OR '1'='1")));
+    QCOMPARE(waitTask(ProjectManager::getAllProject())->at(0), p);
+    QCOMPARE(query(env.dbPath(), "SELECT count(*) FROM sqlite_master WHERE type = 'table'"), QStringList{"5"});
+}
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "test_database.moc"

@@ -1,0 +1,252 @@
+#include "data/db_manager.h"
+#include "data/leak_manager.h"
+#include "data/storage_manager.h"
+#include "data/unit_system_manager.h"
+#include "fixtures.h"
+#include "state/stores.h"
+#include "test_env.h"
+#include "wait_task.h"
+
+#include <QCoro/QCoroTask>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+// The observable stores: loading, counts, lookups, writes and failures.
+class TestStores : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstStartLoadsEmptyStores();
+    void initialLoadingPrintsAndFillsStores();
+    void leakCountsFollowLoadCreateDelete();
+    void findLeakByIdIsExact();
+    void updateOfUnknownIdFailsAndKeepsCache();
+    void deleteNoNotifyThenNofityNotifiesOnce();
+    void writeWithoutConnectionFailsAndKeepsCache();
+    void failedDatabaseWriteKeepsCache();
+    void batchUpdateChangesCacheOnlyOnSuccess();
+    void isMetricSystem_data();
+    void isMetricSystem();
+    void otherStoresNotifyOnEveryChange();
+};
+
+static void runSql(const QString &dbPath, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(dbPath.toUtf8().constData(), &db);
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK)
+        qWarning() << error;
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+void TestStores::firstStartLoadsEmptyStores()
+{
+    TestEnv env;
+    auto &leaks = stores::get<LeakState>();
+    QVERIFY(leaks.leakList().empty());
+    QVERIFY(!leaks.findLeakByID("L1"));
+    QSignalSpy spy(&leaks, &Store::changed);
+    waitTask(leaks.getAllLeak());
+    QCOMPARE(spy.count(), 1);
+    QVERIFY(leaks.leakList().empty());
+    QVERIFY(QFileInfo::exists(env.dbPath()));
+}
+
+void TestStores::initialLoadingPrintsAndFillsStores()
+{
+    TestEnv env;
+    waitTask(stores::get<ProjectState>().createProject(fixtures::project()));
+    waitTask(stores::get<CustomerState>().createCustomer(fixtures::customer()));
+    env.restart();
+
+    ConsoleCapture out;
+    QSignalSpy projects(&stores::get<ProjectState>(), &Store::changed);
+    stores::initialLoading();
+    QCOMPARE(out.lines().first(), QStringLiteral("init data start in myapp"));
+    QVERIFY(out.has("init data end in myapp"));
+    QTRY_COMPARE(projects.count(), 1);
+    QCOMPARE(stores::get<ProjectState>().projectList().size(), size_t(1));
+    QCOMPARE(stores::get<CustomerState>().customerList().size(), size_t(1));
+    QVERIFY(stores::get<UnitSystemState>().isMetricSystem());
+    QCOMPARE(DBManager::openingCount(), 1);
+}
+
+void TestStores::leakCountsFollowLoadCreateDelete()
+{
+    TestEnv env;
+    for (auto [id, project] : {std::pair{"L1", "P"}, {"L2", "P"}, {"L3", "Q"}})
+        waitTask(LeakManager::createLeak(fixtures::leak(id, project)));
+    auto &leaks = stores::get<LeakState>();
+    waitTask(leaks.getAllLeak());
+    QCOMPARE(leaks.leakCount("P"), 2);
+    QCOMPARE(leaks.leakCount("Q"), 1);
+    QCOMPARE(leaks.leakCount("none"), 0);
+    QVERIFY(!leaks.leakCountByProject().contains("none"));
+
+    QSignalSpy spy(&leaks, &Store::changed);
+    waitTask(leaks.createLeakNoNotify(fixtures::leak("L4", "P")));
+    QCOMPARE(leaks.leakCount("P"), 3);
+    QCOMPARE(leaks.leakList().back().id, QStringLiteral("L4"));
+
+    // A leak of a project that was never counted gives that project a 0 entry.
+    waitTask(leaks.deleteLeakNoNotify(fixtures::leak("ghost", "R")));
+    QVERIFY(leaks.leakCountByProject().contains("R"));
+    QCOMPARE(leaks.leakCountByProject().value("R"), 0);
+    QCOMPARE(spy.count(), 0);
+}
+
+void TestStores::findLeakByIdIsExact()
+{
+    TestEnv env;
+    auto &leaks = stores::get<LeakState>();
+    waitTask(leaks.createLeakNoNotify(fixtures::leak("12_P1")));
+    QVERIFY(leaks.findLeakByID("12_P1"));
+    QVERIFY(!leaks.findLeakByID("12_p1"));
+    QVERIFY(!leaks.findLeakByID("12_P"));
+    QVERIFY(!leaks.findLeakByID("12_P1 "));
+}
+
+void TestStores::updateOfUnknownIdFailsAndKeepsCache()
+{
+    TestEnv env;
+    auto &leaks = stores::get<LeakState>();
+    waitTask(leaks.createLeakNoNotify(fixtures::leak("L1")));
+    const auto before = leaks.leakList();
+    QSignalSpy spy(&leaks, &Store::changed);
+    QVERIFY_THROWS_EXCEPTION(StoreError, waitTask(leaks.updateLeak(fixtures::leak("L2"))));
+    QCOMPARE(leaks.leakList(), before);
+    QCOMPARE(spy.count(), 0);
+}
+
+void TestStores::deleteNoNotifyThenNofityNotifiesOnce()
+{
+    TestEnv env;
+    auto &leaks = stores::get<LeakState>();
+    for (const char *id : {"L1", "L2", "L3"})
+        waitTask(leaks.createLeakNoNotify(fixtures::leak(id)));
+    QSignalSpy spy(&leaks, &Store::changed);
+    waitTask(leaks.deleteLeakNoNotify(fixtures::leak("L2")));
+    waitTask(leaks.deleteLeakNoNotify(fixtures::leak("L1")));
+    QCOMPARE(spy.count(), 0);
+    leaks.nofity();
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(leaks.leakList().size(), size_t(1));
+    QVERIFY(leaks.findLeakByID("L3"));
+    QCOMPARE(leaks.leakCount("P1"), 1);
+    // The index still finds the leak that moved up.
+    Leak changed = fixtures::leak("L3");
+    changed.note = "moved";
+    waitTask(leaks.updateLeak(changed));
+    QCOMPARE(leaks.findLeakByID("L3")->note, QStringLiteral("moved"));
+}
+
+void TestStores::writeWithoutConnectionFailsAndKeepsCache()
+{
+    TestEnv env;
+    QTemporaryFile blocker;
+    QVERIFY(blocker.open());
+    StorageManager::setDocumentsFolderForTesting(blocker.fileName());
+
+    auto &projects = stores::get<ProjectState>();
+    QSignalSpy spy(&projects, &Store::changed);
+    QVERIFY_THROWS_EXCEPTION(DbError, waitTask(projects.createProject(fixtures::project())));
+    QVERIFY(projects.projectList().empty());
+    auto &leaks = stores::get<LeakState>();
+    QVERIFY_THROWS_EXCEPTION(DbError, waitTask(leaks.createLeakNoNotify(fixtures::leak())));
+    QVERIFY(leaks.leakList().empty());
+    QCOMPARE(leaks.leakCount("P1"), 0);
+    QVERIFY_THROWS_EXCEPTION(StoreError, waitTask(projects.getAllProject()));
+    QCOMPARE(spy.count(), 0);
+}
+
+void TestStores::failedDatabaseWriteKeepsCache()
+{
+    TestEnv env;
+    auto &leaks = stores::get<LeakState>();
+    waitTask(leaks.createLeakNoNotify(fixtures::leak("L1")));
+    runSql(env.dbPath(), "CREATE TRIGGER refuse BEFORE UPDATE ON leak BEGIN SELECT RAISE(ABORT, 'disk says no'); END");
+    Leak changed = fixtures::leak("L1");
+    changed.location = "Changed";
+    QSignalSpy spy(&leaks, &Store::changed);
+    try {
+        waitTask(leaks.updateLeak(changed));
+        QFAIL("update succeeded");
+    } catch (const DbError &e) {
+        QCOMPARE(QString(e.what()), QStringLiteral("disk says no"));
+    }
+    QCOMPARE(leaks.findLeakByID("L1")->location, QStringLiteral("Hall A"));
+    QCOMPARE(spy.count(), 0);
+}
+
+void TestStores::batchUpdateChangesCacheOnlyOnSuccess()
+{
+    TestEnv env;
+    auto &leaks = stores::get<LeakState>();
+    waitTask(leaks.createLeakNoNotify(fixtures::leak("L1")));
+    waitTask(leaks.createLeakNoNotify(fixtures::leak("L2")));
+    std::vector<Leak> batch{*leaks.findLeakByID("L1"), *leaks.findLeakByID("L2")};
+    batch[0].pressure = batch[1].pressure = 94.27;
+    waitTask(leaks.updateLeaksNoNotify(batch));
+    QCOMPARE(leaks.findLeakByID("L2")->pressure, 94.27);
+
+    runSql(env.dbPath(), "CREATE TRIGGER refuse BEFORE UPDATE ON leak WHEN NEW.id = 'L2' "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    batch[0].pressure = batch[1].pressure = 1;
+    QVERIFY_THROWS_EXCEPTION(DbError, waitTask(leaks.updateLeaksNoNotify(batch)));
+    QCOMPARE(leaks.findLeakByID("L1")->pressure, 94.27);
+    QCOMPARE(leaks.findLeakByID("L2")->pressure, 94.27);
+
+    batch.push_back(fixtures::leak("unknown"));
+    QVERIFY_THROWS_EXCEPTION(StoreError, waitTask(leaks.updateLeaksNoNotify(batch)));
+}
+
+void TestStores::isMetricSystem_data()
+{
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<bool>("metric");
+    QTest::newRow("empty table") << "" << true;
+    QTest::newRow("0 is Metric") << "('0','','','Metric')" << true;
+    QTest::newRow("0 is Imperial") << "('0','','','Imperial')" << false;
+    QTest::newRow("0 is metric lower case") << "('0','','','metric')" << false;
+    QTest::newRow("only other ids") << "('1','','','Imperial')" << true;
+}
+
+void TestStores::isMetricSystem()
+{
+    QFETCH(QString, rows);
+    QFETCH(bool, metric);
+    TestEnv env;
+    QVERIFY(waitTask(DBManager::getDB()));
+    if (!rows.isEmpty())
+        runSql(env.dbPath(), ("INSERT INTO unit_system VALUES " + rows).toUtf8().constData());
+    waitTask(stores::get<UnitSystemState>().getAllUnitSystem());
+    QCOMPARE(stores::get<UnitSystemState>().isMetricSystem(), metric);
+}
+
+void TestStores::otherStoresNotifyOnEveryChange()
+{
+    TestEnv env;
+    auto &customers = stores::get<CustomerState>();
+    QSignalSpy spy(&customers, &Store::changed);
+    waitTask(customers.createCustomer(fixtures::customer("P1")));
+    Customer changed = fixtures::customer("P1");
+    changed.name = "New name";
+    waitTask(customers.updateCustomer(changed));
+    QCOMPARE(customers.findCustomerByID("P1")->name, QStringLiteral("New name"));
+    waitTask(customers.deleteCustomer(changed));
+    QVERIFY(!customers.findCustomerByID("P1"));
+    QCOMPARE(spy.count(), 3);
+
+    auto &company = stores::get<ServiceCompanyState>();
+    waitTask(company.createServiceCompany(fixtures::serviceCompany()));
+    QVERIFY_THROWS_EXCEPTION(DbError, waitTask(company.createServiceCompany(fixtures::serviceCompany())));
+    QCOMPARE(company.serviceCompanyList().size(), size_t(1));
+}
+
+QTEST_GUILESS_MAIN(TestStores)
+#include "test_stores.moc"
