@@ -1,0 +1,110 @@
+// The deletion of a project with its stored files, leaks and customer. Each of
+// the four removals is tried even when an earlier one failed.
+
+#include "pages/project/my_project_page.h"
+#include "pages/project/storage_paths.h"
+#include "platform/platform.h"
+#include "state/stores.h"
+#include "utils/console.h"
+
+#include <QCoro/QCoroFuture>
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+#include <stdexcept>
+
+namespace {
+
+// One-button message dialog. (GCC 12 rejects a braced button list inside a
+// co_await expression, so coroutines call this instead.)
+QCoro::Task<std::optional<QString>> showOneButton(const QString &title, const QString &content, const QString &button)
+{
+    return platform::showMessage(title, content, {button});
+}
+
+QString errorText(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+QCoro::Task<> showFailure(const QString &line, const QString &title, const QString &text)
+{
+    console::print(line + text);
+    co_await showOneButton(title, text, QStringLiteral("Ok"));
+}
+
+} // namespace
+
+QCoro::Task<QString> MyProjectPageState::_deleteProject(Project project)
+{
+    console::print(QStringLiteral("ask customer to confirm deleting project"));
+    const QList<platform::DialogButton> buttons{{QStringLiteral("yes"), QStringLiteral("confirm")},
+                                                {QStringLiteral("cancel"), QStringLiteral("cancel")}};
+    const std::optional<QString> answer = co_await platform::showMessage(
+        QStringLiteral("Delete Project: ") + project.name, QStringLiteral("Are you sure to delete ?"), buttons);
+    console::print(answer.value_or(QStringLiteral("null")));
+    if (answer != QStringLiteral("confirm"))
+        co_return QStringLiteral("Cancel");
+
+    _showProgressDialog(QStringLiteral("Delete project ..."));
+    console::print(QStringLiteral("perform the real delete here"));
+
+    QString failure;
+    try {
+        // A project id that is no single folder name would point the deletion
+        // at the storage root or above it.
+        storage_paths::checkProjectId(project.id);
+        const QString folder = storage_paths::projectStorageFolder(project.id);
+        if (const auto error = co_await QtConcurrent::run(&storage_paths::removeFolder, folder))
+            throw std::runtime_error(error->toStdString());
+        console::print(QStringLiteral("Delete dir : ") + folder);
+    } catch (const std::exception &error) {
+        failure = errorText(error);
+    }
+    if (!failure.isEmpty())
+        co_await showFailure(QStringLiteral("Delete files exception:"), QStringLiteral("Delete files error"), failure);
+
+    failure.clear();
+    try {
+        LeakState &leaks = stores::get<LeakState>();
+        std::vector<Leak> owned;
+        for (const Leak &leak : leaks.leakList()) {
+            if (leak.project_id == project.id)
+                owned.push_back(leak);
+        }
+        for (const Leak &leak : owned)
+            co_await leaks.deleteLeakNoNotify(leak);
+        leaks.nofity();
+    } catch (const std::exception &error) {
+        failure = errorText(error);
+    }
+    if (!failure.isEmpty())
+        co_await showFailure(QStringLiteral("Delete leaks exception:"), QStringLiteral("Delete leaks error"), failure);
+
+    failure.clear();
+    try {
+        CustomerState &customers = stores::get<CustomerState>();
+        if (const std::optional<Customer> customer = customers.findCustomerByID(project.id))
+            co_await customers.deleteCustomer(*customer);
+    } catch (const std::exception &error) {
+        failure = errorText(error);
+    }
+    if (!failure.isEmpty())
+        co_await showFailure(QStringLiteral("Delete project exception:"),
+                             QStringLiteral("Delete project relate customer error"), failure);
+
+    failure.clear();
+    try {
+        co_await stores::get<ProjectState>().deleteProject(project);
+    } catch (const std::exception &error) {
+        failure = errorText(error);
+    }
+    if (!failure.isEmpty())
+        co_await showFailure(QStringLiteral("Delete project exception:"), QStringLiteral("Delete project error"), failure);
+
+    console::print(QStringLiteral("Delete project completed"));
+    platform::closeTopMostDialog();
+    console::print(QStringLiteral("pop the delete... dialog"));
+    co_return QStringLiteral("Done");
+}

@@ -1,0 +1,216 @@
+// The import of a survey folder: the description file, the project and its
+// leaks into the stores, and the pictures and memos into the project storage folder.
+
+#include "pages/project/my_project_page.h"
+#include "pages/project/project_leak_response.h"
+#include "pages/project/storage_paths.h"
+#include "platform/platform.h"
+#include "state/stores.h"
+#include "utils/console.h"
+#include "utils/utils.h"
+
+#include <QCoro/QCoroFuture>
+
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+#include <stdexcept>
+
+namespace {
+
+// One-button message dialog. (GCC 12 rejects a braced button list inside a
+// co_await expression, so coroutines call this instead.)
+QCoro::Task<std::optional<QString>> showOneButton(const QString &title, const QString &content, const QString &button)
+{
+    return platform::showMessage(title, content, {button});
+}
+
+QString errorText(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+[[noreturn]] void fail(const QString &text)
+{
+    throw std::runtime_error(text.toStdString());
+}
+
+qint64 instantOf(const QString &stamp, const char *record, const QString &id)
+{
+    const auto ms = Utils::millisecondsOfStamp(stamp);
+    if (!ms)
+        fail(QStringLiteral("The update_at \"%1\" of the %2 %3 is not a whole number of seconds")
+                 .arg(stamp, QLatin1String(record), id));
+    return *ms;
+}
+
+// Whether the record read from the file is strictly newer than the stored one.
+bool isLater(const QString &fileStamp, const QString &storedStamp, const char *record, const QString &id)
+{
+    return instantOf(fileStamp, record, id) > instantOf(storedStamp, record, id);
+}
+
+struct MediaField
+{
+    const QString *path;
+    bool picture;
+};
+
+std::array<MediaField, 4> mediaFields(const Leak &leak)
+{
+    return {{{&leak.image1_url, true}, {&leak.image2_url, true}, {&leak.voice1_url, false}, {&leak.voice2_url, false}}};
+}
+
+bool anyFileMissing(const QString &storage, const Leak &leak)
+{
+    for (const MediaField &field : mediaFields(leak)) {
+        if (!field.path->isEmpty() && !QFileInfo::exists(storage + QLatin1Char('/') + *field.path))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QCoro::Task<> MyProjectPageState::_importProject()
+{
+    const std::optional<QString> chosen = co_await platform::fileChoosers().chooseFolder();
+    if (!chosen) {
+        console::print(QStringLiteral("cancel select Dir"));
+        co_await showOneButton(QStringLiteral("Select import folder"), QStringLiteral("Cancel !"), QStringLiteral("Ok"));
+        co_return;
+    }
+    const QString path = *chosen;
+    console::print(path);
+    console::print(QStringLiteral("path :") + path);
+
+    const QString descriptionPath = path + QStringLiteral("/project_leaks.json");
+    console::print(QStringLiteral("import leaks from json file   ...."));
+    if (!QFileInfo::exists(descriptionPath)) {
+        console::print(QStringLiteral("File ") + path + QStringLiteral("/project_leaks.json not exists"));
+        co_await showOneButton(QStringLiteral("Import Project"),
+                                       QStringLiteral("Project ") + path + QStringLiteral(" not exists"), QStringLiteral("OK"));
+        co_return;
+    }
+    console::print(QStringLiteral("project_leaks.json file exists"));
+
+    // Reading, decoding and the project: a failure here leaves the leaks untouched.
+    QString failure;
+    std::optional<ProjectLeakResponse> response;
+    bool changed = false;
+    const storage_paths::TextFile file = co_await QtConcurrent::run(&storage_paths::readUtf8File, descriptionPath);
+    failure = file.error;
+    if (failure.isEmpty()) {
+        console::print(QStringLiteral("parse the meta data"));
+        try {
+            response = ProjectLeakResponse::parse(file.text);
+            storage_paths::checkProjectId(response->project.id);
+        } catch (const std::exception &error) {
+            failure = errorText(error);
+        }
+    }
+    if (failure.isEmpty()) {
+        try {
+            const Project &project = response->project;
+            ProjectState &projects = stores::get<ProjectState>();
+            if (const std::optional<Project> stored = projects.findProjectByID(project.id)) {
+                if (isLater(project.update_at, stored->update_at, "project", project.id)) {
+                    co_await projects.updateProject(project);
+                    changed = true;
+                    console::print(QStringLiteral("update project: ") + project.id);
+                }
+            } else {
+                co_await projects.createProject(project);
+                changed = true;
+            }
+        } catch (const std::exception &error) {
+            failure = errorText(error);
+        } catch (...) {
+            failure = QStringLiteral("unknown error");
+        }
+    }
+    if (!failure.isEmpty()) {
+        console::print(QStringLiteral("Import exception; ") + failure);
+        co_await showOneButton(QStringLiteral("import Project error"), failure, QStringLiteral("Ok"));
+        co_return;
+    }
+
+    // The storage folder and the leaks: a failure keeps what was done before it.
+    try {
+        const Project &project = response->project;
+        const QString storage = storage_paths::projectStorageFolder(project.id);
+        if (const auto error = co_await QtConcurrent::run(&storage_paths::makeFolder, storage))
+            fail(*error);
+        console::print(QStringLiteral("Create dir: ") + storage);
+
+        LeakState &leaks = stores::get<LeakState>();
+        for (Leak leak : response->leaks) {
+            leak.distance_unit = project.distance_unit;
+            leak.currency_unit = project.currency_unit;
+            leak.flow_unit = project.flow_unit;
+            leak.pressure_unit = project.pressure_unit;
+            leak.volume_unit = project.volume_unit;
+            leak.cost_per_unit = project.cost_per_unit;
+            leak.operating_hour_per_year = project.operating_hour_per_year;
+
+            if (leak.id.size() <= 10) {
+                leak.id += QLatin1Char('_') + leak.project_id;
+                console::print(leak.id);
+            }
+
+            // A leak whose files would lie outside the project folder is never stored.
+            for (const MediaField &field : mediaFields(leak))
+                storage_paths::checkMediaPath(*field.path);
+
+            bool copy = false;
+            if (const std::optional<Leak> stored = leaks.findLeakByID(leak.id)) {
+                if (isLater(leak.update_at, stored->update_at, "leak", leak.id)) {
+                    co_await leaks.updateLeakNoNotify(leak);
+                    changed = true;
+                    copy = true;
+                    console::print(QStringLiteral("update leak: ") + leak.id);
+                } else {
+                    // Unchanged: copy only when a file is missing, e.g. after an
+                    // earlier import stopped at a failed copy.
+                    copy = anyFileMissing(storage, leak);
+                }
+            } else {
+                co_await leaks.createLeakNoNotify(leak);
+                changed = true;
+                copy = true;
+            }
+
+            if (!copy)
+                continue;
+            console::print(QStringLiteral("perform the real copy of pic & voice"));
+            for (const MediaField &field : mediaFields(leak)) {
+                if (field.path->isEmpty())
+                    continue;
+                const QString source = path + QLatin1Char('/') + *field.path;
+                const QString folder = storage + (field.picture ? QStringLiteral("/images/") : QStringLiteral("/voices/"));
+                const QString target = storage + QLatin1Char('/') + *field.path;
+                if (const auto error = co_await QtConcurrent::run(&storage_paths::copyReplacing, source, folder, target))
+                    fail(*error);
+                console::print(QStringLiteral("COPY ") + target);
+            }
+            platform::pictureCache().clear();
+        }
+    } catch (const std::exception &error) {
+        failure = errorText(error);
+    } catch (...) {
+        failure = QStringLiteral("unknown error");
+    }
+    if (!failure.isEmpty()) {
+        console::print(QStringLiteral("import exception ") + failure);
+        co_await showOneButton(QStringLiteral("import Project Error"), failure, QStringLiteral("Ok"));
+        co_return;
+    }
+
+    if (changed) {
+        stores::get<LeakState>().nofity();
+        console::print(QStringLiteral("Notify leak change.."));
+    }
+    console::print(QStringLiteral("import completed"));
+    co_await showOneButton(QStringLiteral("import Project"), QStringLiteral("Done !"), QStringLiteral("Ok"));
+}

@@ -1,0 +1,74 @@
+#include "pages/project/project_leak_response.h"
+
+namespace {
+
+const char *jsonKind(const ColumnMap &v)
+{
+    switch (v.type()) {
+    case ColumnMap::value_t::null: return "null";
+    case ColumnMap::value_t::string: return "a text";
+    case ColumnMap::value_t::boolean: return "a boolean";
+    case ColumnMap::value_t::number_integer:
+    case ColumnMap::value_t::number_unsigned:
+    case ColumnMap::value_t::number_float: return "a number";
+    case ColumnMap::value_t::object: return "an object";
+    case ColumnMap::value_t::array: return "an array";
+    default: return "an unknown value";
+    }
+}
+
+const ColumnMap &member(const ColumnMap &map, const char *key)
+{
+    static const ColumnMap null;
+    const auto it = map.find(key);
+    return it == map.end() ? null : *it;
+}
+
+} // namespace
+
+ProjectLeakResponse ProjectLeakResponse::fromJson(const ColumnMap &map)
+{
+    if (!map.is_object())
+        throw RecordTypeError(std::string("project_leaks.json: the top level must be an object, but is ")
+                              + jsonKind(map));
+    const ColumnMap &project = member(map, "project");
+    if (!project.is_object())
+        throw RecordTypeError(std::string("project_leaks.json: \"project\" must be an object, but is ")
+                              + jsonKind(project));
+    const ColumnMap &leaks = member(map, "leaks");
+    if (!leaks.is_array())
+        throw RecordTypeError(std::string("project_leaks.json: \"leaks\" must be an array, but is ")
+                              + jsonKind(leaks));
+
+    ProjectLeakResponse response;
+    response.project = Project::fromJson(project);
+    response.leaks.reserve(leaks.size());
+    for (size_t i = 0; i < leaks.size(); ++i) {
+        const ColumnMap &element = leaks[i];
+        const std::string where = "project_leaks.json: leaks[" + std::to_string(i) + "]";
+        if (!element.is_object())
+            throw RecordTypeError(where + " must be an object, but is " + jsonKind(element));
+        try {
+            response.leaks.push_back(Leak::fromJson(element));
+        } catch (const RecordTypeError &error) {
+            throw RecordTypeError(where + ": " + error.what());
+        }
+    }
+    return response;
+}
+
+ColumnMap ProjectLeakResponse::toJson() const
+{
+    ColumnMap map = ColumnMap::object();
+    map["project"] = project.toJson();
+    ColumnMap list = ColumnMap::array();
+    for (const Leak &leak : leaks)
+        list.push_back(leak.toJson());
+    map["leaks"] = std::move(list);
+    return map;
+}
+
+ProjectLeakResponse ProjectLeakResponse::parse(std::string_view text)
+{
+    return fromJson(ColumnMap::parse(text));
+}

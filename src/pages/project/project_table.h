@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QObject>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+class ProjectTableModel;
+class QTableView;
+
+// The table's pull-to-refresh: pulling shows the indicator, which goes away
+// after 10 milliseconds. Nothing is reloaded: the table always shows the
+// stores' current lists.
+class RefreshController : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int indicatorHeight = 60;
+    static constexpr int completionMs = 10;
+
+    using QObject::QObject;
+
+    bool isRefreshing() const { return m_refreshing; }
+    void requestRefresh();
+
+Q_SIGNALS:
+    void refreshStarted();
+    void refreshCompleted();
+
+private:
+    bool m_refreshing = false;
+};
+
+// Paints the cells of one of the two table views: texts with a small inset, the
+// "Open Project" button and the delete icon, and a thin line under every row.
+// Reports the first painting of each row (rows are built when first shown).
+class ProjectCellDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+
+    // Parts of an actions cell.
+    static QRect openButtonRect(const QRect &cell);
+    static QRect deleteButtonRect(const QRect &cell);
+
+Q_SIGNALS:
+    void rowPainted(int row) const;
+    void openClicked(int row);
+    void deleteClicked(int row);
+};
+
+// The project table: a fixed header row and a frozen first column ("No") beside
+// the scrolling columns. Two views share the model; the frozen one follows the
+// vertical scroll bar of the other. Both scroll bars are always shown.
+class ProjectTable : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ProjectTable(ProjectTableModel *model, RefreshController *refresh, QWidget *parent = nullptr);
+
+    QTableView *frozenView() const { return m_frozen; }
+    QTableView *mainView() const { return m_main; }
+    QWidget *refreshIndicator() const { return m_indicator; }
+
+    // Where the buttons of a row are, in the main view's viewport.
+    QRect openButtonRect(int row) const;
+    QRect deleteButtonRect(int row) const;
+
+Q_SIGNALS:
+    void firstColumnRowPainted(int row);
+    void rightHandSideRowPainted(int row);
+    void openRequested(int row);
+    void deleteRequested(int row);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void placeIndicator();
+
+    QTableView *m_frozen = nullptr;
+    QTableView *m_main = nullptr;
+    QWidget *m_indicator = nullptr;
+    RefreshController *m_refresh = nullptr;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+// Names from a survey that become paths on disk, and the file work of the
+// import and the deletion. The file functions block; the pages run them on a
+// worker thread. They never throw: a failure comes back as its error text.
+namespace storage_paths {
+
+// A project id or media path that would leave its folder.
+class PathRuleError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Throws PathRuleError unless `id` is one folder name: not empty, neither "."
+// nor "..", without "/", "\" or ":".
+void checkProjectId(const QString &id);
+
+// Throws PathRuleError unless `path` is relative (no drive, no leading "/" or
+// "\") and none of its parts is "..".
+void checkMediaPath(const QString &path);
+
+// The application folder + "/storage/" + the project id.
+QString projectStorageFolder(const QString &projectId);
+
+// Creates `folder` with all missing parents.
+std::optional<QString> makeFolder(const QString &folder);
+
+// Creates `folder` and the parent of `target` with their missing parents, then
+// copies `source` to `target`, replacing a file already there. The copy is
+// written beside the target and renamed into place, so a failed copy never
+// leaves a half-written file at the target.
+std::optional<QString> copyReplacing(const QString &source, const QString &folder, const QString &target);
+
+// Deletes the folder with everything in it; a missing folder is an error.
+std::optional<QString> removeFolder(const QString &folder);
+
+// The whole file as UTF-8 text.
+struct TextFile
+{
+    std::string text;
+    QString error; // empty when the file was read
+};
+TextFile readUtf8File(const QString &path);
+
+} // namespace storage_paths

@@ -1,0 +1,570 @@
+// The project table page: routes, the table read from the stores, its geometry,
+// row diagnostics, the leak-detail hint, pull to refresh, opening a project, and
+// the deletion of a project with its files, leaks and customer.
+
+#include "fake_services.h"
+#include "fixtures.h"
+#include "test_env.h"
+#include "wait_task.h"
+
+#include "data/db_manager.h"
+#include "my_app/navigator.h"
+#include "my_app/routes.h"
+#include "my_scaffold/my_scaffold.h"
+#include "pages/project/my_project_page.h"
+#include "pages/project/project_page.h"
+#include "pages/project/project_table.h"
+#include "pages/project/project_table_model.h"
+#include "state/stores.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <sqlite3.h>
+
+#include <ctime>
+#include <memory>
+
+namespace {
+
+void runSql(const QString &dbPath, const QString &sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(dbPath.toUtf8().constData(), &db);
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK)
+        qWarning() << error;
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+Project projectWith(const QString &id, const QString &createAt, const QString &updateAt)
+{
+    Project p = fixtures::project(id);
+    p.create_at = createAt;
+    p.update_at = updateAt;
+    return p;
+}
+
+QString cell(const MyProjectPage &page, int row, int column)
+{
+    return page.state()->model()->index(row, column).data().toString();
+}
+
+// The page shown in a window of a fixed size, as the user sees it.
+struct ShownPage
+{
+    explicit ShownPage(bool leakDetailMode = false) : page(new MyProjectPage(leakDetailMode))
+    {
+        page->resize(1000, 700);
+        page->show();
+        if (!QTest::qWaitForWindowExposed(page.get()))
+            qWarning("page not exposed");
+        QApplication::processEvents();
+    }
+    MyProjectPageState &state() const { return *page->state(); }
+    QTableView *main() const { return state().table()->mainView(); }
+    QTableView *frozen() const { return state().table()->frozenView(); }
+
+    std::unique_ptr<MyProjectPage> page;
+};
+
+// A timezone for the duration of a test.
+struct TimeZone
+{
+    explicit TimeZone(const QByteArray &zone) : before(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~TimeZone()
+    {
+        qputenv("TZ", before);
+        tzset();
+    }
+    QByteArray before;
+};
+
+} // namespace
+
+class TestProjectPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void routesShowTheTableInBothModes();
+    void emptyTableShowsHeaderOnly();
+    void cellsFollowTheStores();
+    void dateCells_data();
+    void dateCells();
+    void rowDiagnosticsOnlyForShownRows();
+    void leakDetailHintShowsAfterEveryProjectChange();
+    void pullToRefreshReloadsNothing();
+    void openProjectPushesTheDetailPage();
+
+    void deletion_notConfirmed_data();
+    void deletion_notConfirmed();
+    void deletion_removesEverythingOfTheProjectOnly();
+    void deletion_failuresAreShownAndTheRestGoesOn_data();
+    void deletion_failuresAreShownAndTheRestGoesOn();
+};
+
+void TestProjectPage::routesShowTheTableInBothModes()
+{
+    TestEnv env;
+    FakePlatform fakes;
+    for (const auto &[route, leakMode] : {std::pair{routes::project, false}, {routes::leak, true}}) {
+        std::unique_ptr<QWidget> page(routes::resolve(RouteSettings{route}));
+        auto *table = page->findChild<MyProjectPage *>();
+        QVERIFY(table);
+        QCOMPARE(table->leakDetailMode, leakMode);
+        auto *frame = page->findChild<MyScaffold *>();
+        QVERIFY(frame);
+        QCOMPARE(frame->selectedRoute(), routes::project);
+        QCOMPARE(table->state()->titleLabel()->text(), QStringLiteral("Project"));
+        QVERIFY(table->state()->titleLabel()->font().bold());
+        QCOMPARE(table->state()->importButton()->accessibleName(), QStringLiteral("Import Project"));
+    }
+}
+
+void TestProjectPage::emptyTableShowsHeaderOnly()
+{
+    TestEnv env;
+    FakePlatform fakes;
+    ConsoleCapture out;
+    ShownPage shown;
+    MyProjectPageState &state = shown.state();
+    QCOMPARE(state.counterLabel()->text(), QStringLiteral("Total Projects: 0"));
+    QCOMPARE(out.count("====get project num ===="), 1);
+    QCOMPARE(state.model()->rowCount(), 0);
+
+    QStringList headers;
+    for (int c = 0; c < ProjectTableModel::ColumnCount; ++c)
+        headers << state.model()->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(headers, (QStringList{"No", "Project Name", "Total Leaks", "Start Date", "End Date", "Actions"}));
+    const auto centred = [&](int c) {
+        return state.model()->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>()
+               == Qt::AlignCenter;
+    };
+    QVERIFY(centred(0) && centred(5) && !centred(1));
+
+    // Fixed first column 100 wide; the scrolling part 770 wide; header 36, rows 32.
+    QTableView *main = shown.main();
+    QTableView *frozen = shown.frozen();
+    QCOMPARE(frozen->width(), 100);
+    QCOMPARE(frozen->columnWidth(0), 100);
+    for (int c = 1; c < ProjectTableModel::ColumnCount; ++c)
+        QVERIFY(frozen->isColumnHidden(c));
+    QVERIFY(main->isColumnHidden(0));
+    int scrolling = 0;
+    for (int c = 1; c < ProjectTableModel::ColumnCount; ++c)
+        scrolling += main->columnWidth(c);
+    QCOMPARE(scrolling, 770);
+    QCOMPARE(main->columnWidth(ProjectTableModel::NameColumn), 300);
+    QCOMPARE(main->horizontalHeader()->height(), 36);
+    QCOMPARE(frozen->horizontalHeader()->height(), 36);
+    QCOMPARE(main->verticalHeader()->defaultSectionSize(), 32);
+    QCOMPARE(main->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(main->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QVERIFY(main->verticalScrollBar()->isVisible());
+    QVERIFY(main->horizontalScrollBar()->isVisible());
+    // The table is as high as the visible part of the page.
+    QCOMPARE(state.table()->height(), state.scrollController()->viewport()->height());
+}
+
+void TestProjectPage::cellsFollowTheStores()
+{
+    TestEnv env;
+    FakePlatform fakes;
+    auto &projects = stores::get<ProjectState>();
+    auto &leaks = stores::get<LeakState>();
+    waitTask(projects.createProject(projectWith("P1", "1651622400", "1651708800")));
+    waitTask(projects.createProject(projectWith("Z9", "1651622400", "1651622400")));
+    waitTask(projects.createProject(projectWith("A0", "not a time", "1651622400.5")));
+    waitTask(leaks.createLeakNoNotify(fixtures::leak("L1", "P1")));
+    waitTask(leaks.createLeakNoNotify(fixtures::leak("L2", "P1")));
+    leaks.nofity();
+
+    MyProjectPage page(false);
+    QCOMPARE(page.state()->counterLabel()->text(), QStringLiteral("Total Projects: 3"));
+    QCOMPARE(cell(page, 0, 0), QStringLiteral("1"));
+    QCOMPARE(cell(page, 2, 0), QStringLiteral("3"));
+    QCOMPARE(cell(page, 0, ProjectTableModel::NameColumn), QStringLiteral("Plant P1"));
+    QCOMPARE(cell(page, 0, ProjectTableModel::LeaksColumn), QStringLiteral("2"));
+    QCOMPARE(cell(page, 1, ProjectTableModel::LeaksColumn), QStringLiteral("0"));
+    QCOMPARE(cell(page, 0, ProjectTableModel::StartColumn), QStringLiteral("2022-05-04"));
+    QCOMPARE(cell(page, 0, ProjectTableModel::EndColumn), QStringLiteral("2022-05-05"));
+    QCOMPARE(cell(page, 2, ProjectTableModel::StartColumn), QString());
+    QCOMPARE(cell(page, 2, ProjectTableModel::EndColumn), QString());
+
+    // Leak counts change when the leak store notifies.
+    QSignalSpy cells(page.state()->model(), &QAbstractItemModel::dataChanged);
+    waitTask(leaks.createLeakNoNotify(fixtures::leak("L3", "Z9")));
+    leaks.nofity();
+    QCOMPARE(cells.count(), 1);
+    QCOMPARE(cell(page, 1, ProjectTableModel::LeaksColumn), QStringLiteral("1"));
+
+    // A removed project: the rows behind it move up and are renumbered.
+    waitTask(projects.deleteProject(projectWith("P1", "", "")));
+    QCOMPARE(page.state()->counterLabel()->text(), QStringLiteral("Total Projects: 2"));
+    QCOMPARE(cell(page, 0, ProjectTableModel::NameColumn), QStringLiteral("Plant Z9"));
+    QCOMPARE(cell(page, 1, 0), QStringLiteral("2"));
+    QCOMPARE(page.state()->model()->rowCount(), 2);
+}
+
+void TestProjectPage::dateCells_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("stamp");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("UTC") << QByteArray("UTC") << "1651622400" << "2022-05-04";
+    QTest::newRow("first hour, west of UTC") << QByteArray("America/New_York") << "1651624200" << "2022-05-03";
+    QTest::newRow("east of UTC") << QByteArray("Asia/Tokyo") << "1651618800" << "2022-05-04";
+    QTest::newRow("fraction") << QByteArray("UTC") << "1651622400.0" << "";
+    QTest::newRow("text") << QByteArray("UTC") << "yesterday" << "";
+    QTest::newRow("empty") << QByteArray("UTC") << "" << "";
+}
+
+void TestProjectPage::dateCells()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QString, stamp);
+    QFETCH(QString, shown);
+    TimeZone tz(zone);
+    QCOMPARE(ProjectTableModel::dateText(stamp), shown);
+}
+
+void TestProjectPage::rowDiagnosticsOnlyForShownRows()
+{
+    TestEnv env;
+    FakePlatform fakes;
+    QVERIFY(waitTask(DBManager::getDB()));
+    runSql(env.dbPath(), "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999) "
+                         "INSERT INTO project SELECT 'P' || i, '1651622400', '1651622400', 'Plant ' || i, '', 'cm', "
+                         "'EUR', 'l/min', 'bar', '1000m3', 0.12, 8000 FROM n");
+    waitTask(stores::get<ProjectState>().getAllProject());
+    QCOMPARE(stores::get<ProjectState>().projectList().size(), size_t(10000));
+
+    ConsoleCapture out;
+    ShownPage shown;
+    QTRY_VERIFY(out.has("index : 0"));
+    QCOMPARE(out.count("====get project num ===="), 1);
+    QCOMPARE(shown.state().counterLabel()->text(), QStringLiteral("Total Projects: 10000"));
+    const QStringList lines = out.lines();
+    const qsizetype block = lines.indexOf("----- get project Leak Num -------");
+    QVERIFY(block >= 0);
+    QCOMPARE(lines.mid(block, 4), (QStringList{"----- get project Leak Num -------", "index: 0",
+                                              "project list length: 10000", "-----------------------------------"}));
+    // Only the rows on screen are built, each once however often it is painted.
+    const int visibleRows = shown.main()->viewport()->height() / 32 + 2;
+    const int built = int(lines.filter(QRegularExpression("^index : ")).size());
+    QVERIFY2(built > 5 && built <= visibleRows, qPrintable(QString::number(built)));
+    shown.main()->viewport()->repaint();
+    shown.frozen()->viewport()->repaint();
+    QCOMPARE(out.count("index : 0"), 1);
+    QCOMPARE(out.count("index: 0"), 1);
+
+    // Scrolling to the end (the page, then the table) builds the last rows; the
+    // frozen column follows.
+    QScrollBar *page = shown.state().scrollController()->verticalScrollBar();
+    page->setValue(page->maximum());
+    shown.main()->scrollToBottom();
+    QTRY_VERIFY(out.has("index : 9999"));
+    QVERIFY(out.has("index: 9999"));
+    QCOMPARE(shown.frozen()->verticalScrollBar()->value(), shown.main()->verticalScrollBar()->value());
+    QVERIFY(out.count("index : 5000") == 0);
+
+    // A change of the project list builds the shown rows again.
+    out.clear();
+    waitTask(stores::get<ProjectState>().createProject(fixtures::project("new")));
+    QCOMPARE(out.count("====get project num ===="), 1);
+    QTRY_VERIFY(!out.lines().filter(QRegularExpression("^index : ")).isEmpty());
+}
+
+void TestProjectPage::leakDetailHintShowsAfterEveryProjectChange()
+{
+    TestEnv env;
+    FakePlatform fakes;
+    MyProjectPageState::setHintDurationForTesting(150);
+    const auto restore = qScopeGuard([] { MyProjectPageState::setHintDurationForTesting(5000); });
+
+    ShownPage plain(false);
+    QVERIFY(!plain.state().hintLabel()->isVisible());
+
+    ShownPage leakMode(true);
+    QLabel *hint = leakMode.state().hintLabel();
+    QCOMPARE(hint->text(), QStringLiteral("Please select Project to see leak details"));
+    QVERIFY(hint->font().bold());
+    QVERIFY(hint->isVisible());
+    QTRY_VERIFY(!hint->isVisible());
+
+    waitTask(stores::get<ProjectState>().createProject(fixtures::project()));
+    QVERIFY(hint->isVisible());
+    QTest::qWait(100);
+    // A second change restarts the time: the first future does not hide it.
+    waitTask(stores::get<ProjectState>().createProject(fixtures::project("P2")));
+    QTest::qWait(80);
+    QVERIFY(hint->isVisible());
+    QTRY_VERIFY(!hint->isVisible());
+    QVERIFY(!plain.state().hintLabel()->isVisible());
+}
+
+void TestProjectPage::pullToRefreshReloadsNothing()
+{
+    TestEnv env;
+    FakePlatform fakes;
+    waitTask(stores::get<ProjectState>().createProject(fixtures::project()));
+    ShownPage shown;
+    QSignalSpy resets(shown.state().model(), &QAbstractItemModel::modelReset);
+    QWidget *indicator = shown.state().table()->refreshIndicator();
+    QVERIFY(!indicator->isVisible());
+
+    QWidget *viewport = shown.main()->viewport();
+    const QPointF at(50, 20);
+    QWheelEvent pull(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &pull);
+    QVERIFY(indicator->isVisible());
+    QCOMPARE(indicator->height(), 60);
+    QVERIFY(shown.state().refreshController()->isRefreshing());
+    QTRY_VERIFY(!indicator->isVisible());
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(shown.state().model()->rowCount(), 1);
+}
+
+void TestProjectPage::openProjectPushesTheDetailPage()
+{
+    TestEnv env;
+    FakePlatform fakes;
+    waitTask(stores::get<ProjectState>().createProject(fixtures::project("P1")));
+    waitTask(stores::get<ProjectState>().createProject(fixtures::project("P2")));
+    Navigator::setTransitionDuration(0);
+    Navigator navigator;
+    navigator.resize(1100, 700);
+    auto *page = new ProjectPage;
+    navigator.push(page);
+    navigator.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&navigator));
+    ProjectTable *table = page->projectPage()->state()->table();
+
+    QTest::mouseClick(table->mainView()->viewport(), Qt::LeftButton, {}, table->openButtonRect(1).center());
+    QCOMPARE(navigator.depth(), 2);
+    QVERIFY(navigator.topPage() != page);
+    QVERIFY(!navigator.settings(1).name); // no route name
+    QVERIFY(navigator.topPage()->findChildren<QLabel *>().size() > 0);
+    QCOMPARE(fakes.dialogs->shown().size(), 0);
+    navigator.pop();
+    QCOMPARE(navigator.topPage(), page);
+}
+
+namespace {
+
+// Two projects whose ids begin alike, their leaks, a customer and stored files.
+struct DeletionWorld
+{
+    DeletionWorld()
+    {
+        auto &projects = stores::get<ProjectState>();
+        auto &leaks = stores::get<LeakState>();
+        waitTask(projects.createProject(fixtures::project("P1")));
+        waitTask(projects.createProject(fixtures::project("P10")));
+        for (const char *id : {"1_P1", "2_P1", "3_P1"})
+            waitTask(leaks.createLeakNoNotify(fixtures::leak(id, "P1")));
+        waitTask(leaks.createLeakNoNotify(fixtures::leak("1_P10", "P10")));
+        waitTask(stores::get<CustomerState>().createCustomer(fixtures::customer("P1")));
+        waitTask(stores::get<CustomerState>().createCustomer(fixtures::customer("P10")));
+        for (const QString &file : {storage("P1") + "/images/a.jpg", storage("P1") + "/voices/a.wav",
+                                    storage("P10") + "/images/b.jpg"}) {
+            QDir().mkpath(QFileInfo(file).absolutePath());
+            QFile out(file);
+            if (!out.open(QIODevice::WriteOnly))
+                qFatal("cannot write fixture");
+            out.write("x");
+        }
+    }
+
+    QString storage(const QString &id) const { return env.appPath() + "/storage/" + id; }
+
+    QStringList leakIds() const
+    {
+        QStringList ids;
+        for (const Leak &leak : stores::get<LeakState>().leakList())
+            ids << leak.id;
+        return ids;
+    }
+
+    TestEnv env;
+    FakePlatform fakes;
+};
+
+} // namespace
+
+void TestProjectPage::deletion_notConfirmed_data()
+{
+    QTest::addColumn<bool>("clickBeside");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("cancel") << false << "cancel";
+    QTest::newRow("click beside") << true << "null";
+}
+
+void TestProjectPage::deletion_notConfirmed()
+{
+    QFETCH(bool, clickBeside);
+    QFETCH(QString, printed);
+    DeletionWorld w;
+    MyProjectPage page(false);
+    ConsoleCapture out;
+    if (clickBeside)
+        w.fakes.dialogs->dismissNext();
+    else
+        w.fakes.dialogs->pressNext("cancel");
+
+    waitTask(page.state()->deleteProjectPressed(fixtures::project("P1")));
+
+    QCOMPARE(out.lines(), (QStringList{"ask customer to confirm deleting project", printed,
+                                       "Delete project return: Cancel"}));
+    QCOMPARE(w.fakes.dialogs->openCount(), 0);
+    QCOMPARE(w.fakes.dialogs->shown().size(), 2);
+    QCOMPARE(w.leakIds().size(), 4);
+    QCOMPARE(stores::get<ProjectState>().projectList().size(), size_t(2));
+    QVERIFY(stores::get<CustomerState>().findCustomerByID("P1"));
+    QVERIFY(QFileInfo::exists(w.storage("P1") + "/images/a.jpg"));
+}
+
+void TestProjectPage::deletion_removesEverythingOfTheProjectOnly()
+{
+    DeletionWorld w;
+    Navigator::setTransitionDuration(0);
+    Navigator navigator;
+    navigator.resize(1100, 700);
+    auto *page = new ProjectPage;
+    navigator.push(page);
+    navigator.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&navigator));
+    MyProjectPageState *state = page->projectPage()->state();
+    QSignalSpy leakNotices(&stores::get<LeakState>(), &Store::changed);
+    ConsoleCapture out;
+    w.fakes.dialogs->pressNext("yes");
+
+    // The delete icon of the first row.
+    ProjectTable *table = state->table();
+    QTest::mouseClick(table->mainView()->viewport(), Qt::LeftButton, {}, table->deleteButtonRect(0).center());
+    QTRY_VERIFY(out.has("Delete project return: Done"));
+
+    QCOMPARE(w.leakIds(), QStringList{"1_P10"});
+    QCOMPARE(leakNotices.count(), 1);
+    QCOMPARE(stores::get<LeakState>().leakCount("P1"), 0);
+    QCOMPARE(stores::get<LeakState>().leakCount("P10"), 1);
+    QVERIFY(!stores::get<CustomerState>().findCustomerByID("P1"));
+    QVERIFY(stores::get<CustomerState>().findCustomerByID("P10"));
+    QVERIFY(!stores::get<ProjectState>().findProjectByID("P1"));
+    QVERIFY(stores::get<ProjectState>().findProjectByID("P10"));
+    QVERIFY(!QFileInfo::exists(w.storage("P1")));
+    QVERIFY(QFileInfo::exists(w.storage("P10") + "/images/b.jpg"));
+
+    // The table lost the row; the next one moved up.
+    QCOMPARE(state->counterLabel()->text(), QStringLiteral("Total Projects: 1"));
+    QCOMPARE(cell(*page->projectPage(), 0, 0), QStringLiteral("1"));
+    QCOMPARE(cell(*page->projectPage(), 0, ProjectTableModel::NameColumn), QStringLiteral("Plant P10"));
+
+    const QList<FakeDialogs::Shown> shown = w.fakes.dialogs->shown();
+    QCOMPARE(shown.size(), 3);
+    QCOMPARE(shown[0].kind, FakeDialogs::Kind::Progress);
+    QCOMPARE(shown[0].title, QStringLiteral("Delete project ..."));
+    QCOMPARE(shown[1].title, QStringLiteral("Delete Project: Plant P1"));
+    QCOMPARE(shown[1].content, QStringLiteral("Are you sure to delete ?"));
+    QCOMPARE(shown[1].buttons, (QStringList{"yes", "cancel"}));
+    QCOMPARE(shown[1].depth, 1);
+    QCOMPARE(shown[2].kind, FakeDialogs::Kind::Progress);
+    QCOMPARE(shown[2].title, QStringLiteral("Delete project ..."));
+    QCOMPARE(shown[2].depth, 1);
+    QCOMPARE(w.fakes.dialogs->openCount(), 0);
+
+    QCOMPARE(out.lines().filter(QRegularExpression("^(ask|confirm|perform|Delete|pop)")),
+             (QStringList{"ask customer to confirm deleting project", "confirm", "perform the real delete here",
+                          "Delete dir : " + w.storage("P1"), "Delete project completed", "pop the delete... dialog",
+                          "Delete project return: Done"}));
+}
+
+void TestProjectPage::deletion_failuresAreShownAndTheRestGoesOn_data()
+{
+    QTest::addColumn<QString>("sql"); // run on the database before the deletion
+    QTest::addColumn<bool>("removeFolder");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("leaksLeft");
+    QTest::addColumn<bool>("customerLeft");
+    QTest::addColumn<bool>("projectLeft");
+
+    const QStringList otherLeak{"1_P10"};
+    QTest::newRow("missing storage folder") << "" << true << "Delete files error" << "Delete files exception:"
+                                            << otherLeak << false << false;
+    QTest::newRow("second leak") << "CREATE TRIGGER refuse BEFORE DELETE ON leak WHEN OLD.id = '2_P1' "
+                                    "BEGIN SELECT RAISE(ABORT, 'leak locked'); END"
+                                 << false << "Delete leaks error" << "Delete leaks exception:"
+                                 << QStringList{"2_P1", "3_P1", "1_P10"} << false << false;
+    QTest::newRow("customer") << "CREATE TRIGGER refuse BEFORE DELETE ON customer "
+                                 "BEGIN SELECT RAISE(ABORT, 'customer locked'); END"
+                              << false << "Delete project relate customer error" << "Delete project exception:"
+                              << otherLeak << true << false;
+    QTest::newRow("project") << "CREATE TRIGGER refuse BEFORE DELETE ON project "
+                                "BEGIN SELECT RAISE(ABORT, 'project locked'); END"
+                             << false << "Delete project error" << "Delete project exception:" << otherLeak << false
+                             << true;
+}
+
+void TestProjectPage::deletion_failuresAreShownAndTheRestGoesOn()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, removeFolder);
+    QFETCH(QString, title);
+    QFETCH(QString, line);
+    QFETCH(QStringList, leaksLeft);
+    QFETCH(bool, customerLeft);
+    QFETCH(bool, projectLeft);
+
+    DeletionWorld w;
+    if (!sql.isEmpty())
+        runSql(w.env.dbPath(), sql);
+    if (removeFolder)
+        QVERIFY(QDir(w.storage("P1")).removeRecursively());
+    MyProjectPage page(false);
+    QSignalSpy leakNotices(&stores::get<LeakState>(), &Store::changed);
+    ConsoleCapture out;
+    w.fakes.dialogs->pressNext("yes");
+    w.fakes.dialogs->pressNext("Ok");
+
+    waitTask(page.state()->deleteProjectPressed(fixtures::project("P1")));
+
+    const FakeDialogs::Shown error = w.fakes.dialogs->lastMessage();
+    QCOMPARE(error.title, title);
+    QCOMPARE(error.buttons, QStringList{"Ok"});
+    QCOMPARE(error.depth, 2); // over both progress dialogs
+    QCOMPARE(w.fakes.dialogs->messages().size(), 2);
+    QVERIFY(out.has(line + error.content));
+    if (removeFolder)
+        QVERIFY2(error.content.contains(w.storage("P1")), qPrintable(error.content));
+    else
+        QVERIFY2(error.content.endsWith("locked"), qPrintable(error.content));
+    QVERIFY(out.has("Delete project return: Done"));
+    QCOMPARE(w.fakes.dialogs->openCount(), 0);
+
+    QCOMPARE(w.leakIds(), leaksLeft);
+    QCOMPARE(leakNotices.count(), leaksLeft.size() == 1 ? 1 : 0);
+    QCOMPARE(bool(stores::get<CustomerState>().findCustomerByID("P1")), customerLeft);
+    QCOMPARE(bool(stores::get<ProjectState>().findProjectByID("P1")), projectLeft);
+    QCOMPARE(QFileInfo::exists(w.storage("P1")), false);
+}
+
+QTEST_MAIN(TestProjectPage)
+#include "test_project_page.moc"
