@@ -1,0 +1,89 @@
+#include "api/pdf_api.h"
+
+#include "data/storage_manager.h"
+#include "platform/platform.h"
+
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+// The folder the reports go to.
+QString outputFolder()
+{
+    StorageManager::instance();
+    const std::optional<QString> folder = StorageManager::docPathValue();
+    if (!folder || folder->isEmpty())
+        throw std::runtime_error("The documents folder cannot be determined, so the report cannot be saved");
+    return *folder;
+}
+
+// Renders into a temporary file beside `target` and renames it into place.
+// Runs on a worker; returns the error text, if any.
+std::optional<QString> writeReport(const pdf::Document &document, const QString &target)
+{
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("Cannot save the report %1: %2").arg(target, file.errorString());
+    try {
+        document.write(&file);
+    } catch (const std::exception &e) {
+        file.cancelWriting();
+        return QString::fromUtf8(e.what());
+    }
+    if (!file.commit())
+        return QStringLiteral("Cannot save the report %1: %2").arg(target, file.errorString());
+    return std::nullopt;
+}
+
+} // namespace
+
+QString PdfApi::fileNameProblem(const QString &fileName)
+{
+    const QString quoted = QLatin1Char('"') + fileName + QLatin1Char('"');
+    if (fileName.isEmpty())
+        return QStringLiteral("The report file name is empty");
+    for (const QChar c : fileName) {
+        if (c.unicode() < 0x20)
+            return QStringLiteral("The report file name %1 contains a control character, which is not allowed in file names")
+                .arg(quoted);
+        if (QStringLiteral("<>:\"/\\|?*").contains(c))
+            return QStringLiteral("The report file name %1 contains \"%2\", which is not allowed in file names")
+                .arg(quoted, QString(c));
+    }
+    if (fileName.endsWith(QLatin1Char('.')) || fileName.endsWith(QLatin1Char(' ')))
+        return QStringLiteral("The report file name %1 ends with a dot or a space, which is not allowed in file names")
+            .arg(quoted);
+    // Device names are reserved whatever extension follows them.
+    const QString stem = fileName.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
+    static const QStringList devices{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+                                     QStringLiteral("NUL")};
+    const bool numbered = stem.size() == 4 && (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT")))
+                          && stem[3] >= QLatin1Char('1') && stem[3] <= QLatin1Char('9');
+    if (devices.contains(stem) || numbered)
+        return QStringLiteral("The report file name %1 is a device name reserved by Windows").arg(quoted);
+    return {};
+}
+
+QCoro::Task<QString> PdfApi::saveDocument(QString fileName, pdf::Document document)
+{
+    if (const QString problem = fileNameProblem(fileName); !problem.isEmpty())
+        throw std::runtime_error(problem.toStdString());
+    const QString target = outputFolder() + QLatin1Char('/') + fileName;
+
+    const std::optional<QString> error =
+        co_await QtConcurrent::run([&document, target] { return writeReport(document, target); });
+    if (error)
+        throw std::runtime_error(error->toStdString());
+    co_return target;
+}
+
+QCoro::Task<> PdfApi::openFile(QString path)
+{
+    co_await platform::fileOpener().openFile(path);
+}

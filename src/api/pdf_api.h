@@ -1,0 +1,29 @@
+#pragma once
+
+#include "pdf/document.h"
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+// Saving a report into the user's documents folder and opening it.
+class PdfApi
+{
+public:
+    // Lays out `document` and writes it as "<documents folder>/<fileName>"; yields
+    // that path. The name must be one plain file name that Windows accepts; a
+    // refused name, an unknown documents folder, a layout error or a failed write
+    // end the task with the error. The file is written beside the target and
+    // renamed over it only when complete, so a failure leaves an earlier report of
+    // that name as it was; an earlier report is otherwise replaced.
+    static QCoro::Task<QString> saveDocument(QString fileName, pdf::Document document);
+
+    // Hands the file to the system's default application for its type; completes
+    // once the request is handed over.
+    static QCoro::Task<> openFile(QString path);
+
+    // Why Windows would refuse `fileName` as the name of a file in a folder;
+    // empty when it is accepted. Applied on every system, so reports keep names
+    // that survive being copied to Windows.
+    static QString fileNameProblem(const QString &fileName);
+};
