@@ -12,6 +12,7 @@
 #include "my_app/routes.h"
 #include "my_scaffold/my_scaffold.h"
 #include "pages/project/my_project_page.h"
+#include "pages/project_detail/project_detail_page.h"
 #include "pages/project/project_page.h"
 #include "pages/project/project_table.h"
 #include "pages/project/project_table_model.h"
@@ -117,6 +118,8 @@ private Q_SLOTS:
     void deletion_removesEverythingOfTheProjectOnly();
     void deletion_failuresAreShownAndTheRestGoesOn_data();
     void deletion_failuresAreShownAndTheRestGoesOn();
+    void deletion_neverLeavesTheStorageRoot_data();
+    void deletion_neverLeavesTheStorageRoot();
 };
 
 void TestProjectPage::routesShowTheTableInBothModes()
@@ -361,7 +364,11 @@ void TestProjectPage::openProjectPushesTheDetailPage()
     QCOMPARE(navigator.depth(), 2);
     QVERIFY(navigator.topPage() != page);
     QVERIFY(!navigator.settings(1).name); // no route name
-    QVERIFY(navigator.topPage()->findChildren<QLabel *>().size() > 0);
+    auto *detail = qobject_cast<ProjectDetailPage *>(navigator.topPage());
+    QVERIFY(detail);
+    detail->detail()->build();
+    QVERIFY(detail->detail()->projectFound());
+    QCOMPARE(detail->detail()->lastBuild()->project.id, QStringLiteral("P2"));
     QCOMPARE(fakes.dialogs->shown().size(), 0);
     navigator.pop();
     QCOMPARE(navigator.topPage(), page);
@@ -564,6 +571,38 @@ void TestProjectPage::deletion_failuresAreShownAndTheRestGoesOn()
     QCOMPARE(bool(stores::get<CustomerState>().findCustomerByID("P1")), customerLeft);
     QCOMPARE(bool(stores::get<ProjectState>().findProjectByID("P1")), projectLeft);
     QCOMPARE(QFileInfo::exists(w.storage("P1")), false);
+}
+
+void TestProjectPage::deletion_neverLeavesTheStorageRoot_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::newRow("two dots") << "..";
+    QTest::newRow("empty") << "";
+    QTest::newRow("nested") << "P10/images";
+}
+
+// Projects that did not come through the import (an older database) may carry
+// an id that is no folder name; their deletion must not remove other folders.
+void TestProjectPage::deletion_neverLeavesTheStorageRoot()
+{
+    QFETCH(QString, id);
+    DeletionWorld w;
+    Project odd = fixtures::project(id);
+    waitTask(stores::get<ProjectState>().createProject(odd));
+    MyProjectPage page(false);
+    w.fakes.dialogs->pressNext("yes");
+    w.fakes.dialogs->pressNext("Ok");
+
+    waitTask(page.state()->deleteProjectPressed(odd));
+
+    const FakeDialogs::Shown error = w.fakes.dialogs->lastMessage();
+    QCOMPARE(error.title, QStringLiteral("Delete files error"));
+    QVERIFY2(error.content.contains(id.isEmpty() ? "empty" : "\"" + id + "\""), qPrintable(error.content));
+    QVERIFY(QFileInfo::exists(w.env.dbPath()));
+    QVERIFY(QFileInfo::exists(w.storage("P1") + "/images/a.jpg"));
+    QVERIFY(QFileInfo::exists(w.storage("P10") + "/images/b.jpg"));
+    QVERIFY(!stores::get<ProjectState>().findProjectByID(id));
+    QCOMPARE(w.fakes.dialogs->openCount(), 0);
 }
 
 QTEST_MAIN(TestProjectPage)

@@ -1,9 +1,8 @@
 #include "pages/project/my_project_page.h"
 
 #include "my_app/navigator.h"
-#include "my_app/routes.h"
 #include "my_app/theme.h"
-#include "pages/placeholder/placeholder_page.h"
+#include "pages/project_detail/project_detail_page.h"
 #include "pages/project/project_table.h"
 #include "pages/project/project_table_model.h"
 #include "platform/detach.h"
@@ -68,7 +67,7 @@ MyProjectPageState *MyProjectPage::createState()
 
 QWidget *MyProjectPage::makeProjectDetailPage(const Project &project)
 {
-    return new PlaceholderPage(project.name, routes::leak);
+    return new ProjectDetailPage(project);
 }
 
 MyProjectPageState::MyProjectPageState(MyProjectPage *widget) : QObject(widget), m_widget(widget)
