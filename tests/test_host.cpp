@@ -7,6 +7,7 @@
 #include "vxr_embedder.h"
 #include "vxr_url_launcher_plugin.h"
 
+#include <QCoro/QCoroTask>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -14,13 +15,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <QCoro/QCoroTask>
-
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <cstdio>
+#include <dlfcn.h>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -146,9 +144,8 @@ struct ScriptedAudio
     static void destroy(VxrAudioPlayerRef) { ++destroyed; }
 };
 
-const VxrAudioPlayerApi kScriptedAudio = {sizeof(VxrAudioPlayerApi), &ScriptedAudio::create,
-                                          &ScriptedAudio::setSource, &ScriptedAudio::play,
-                                          &ScriptedAudio::destroy};
+const VxrAudioPlayerApi kScriptedAudio = {sizeof(VxrAudioPlayerApi), &ScriptedAudio::create, &ScriptedAudio::setSource,
+                                          &ScriptedAudio::play, &ScriptedAudio::destroy};
 
 VxrEngineRef createEngine(const QString &libraryPath)
 {
@@ -191,7 +188,8 @@ void TestHost::engineNeedsAnApplicationLibraryWithEntryPoint_data()
 
     // Relative to the test program's folder (the build folder), not to the
     // working folder that CTest gives it.
-    QTest::newRow("relative path to program") << QStringLiteral("host_testing/entry_point_double.so") << true << QString();
+    QTest::newRow("relative path to program")
+        << QStringLiteral("host_testing/entry_point_double.so") << true << QString();
     QTest::newRow("absolute path") << kTestingDir + QStringLiteral("/entry_point_double.so") << true << QString();
     QTest::newRow("no entry point") << kTestingDir + QStringLiteral("/refusing_app.so") << false
                                     << QStringLiteral("has no entry point vxr_app_main");
@@ -229,8 +227,8 @@ void TestHost::viewStartsApplicationOnceEventLoopRuns()
 
     // The view is asked for in physical pixels.
     const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
-    VxrViewControllerRef controller = vxr_view_controller_create(int(1280 * ratio), int(720 * ratio),
-                                                                 createEngine(library));
+    VxrViewControllerRef controller =
+        vxr_view_controller_create(int(1280 * ratio), int(720 * ratio), createEngine(library));
     QVERIFY(controller);
     QVERIFY(vxr_view_controller_get_engine(controller));
     // Plug-ins are registered right after this call; the application must not
@@ -261,9 +259,8 @@ void TestHost::registrarNeedsEngineAndCompleteTables()
         // Plug-ins given no registrar do nothing.
         vxr_audio_plugin_register(nullptr);
         vxr_url_launcher_plugin_register(nullptr);
-        QCOMPARE(errors.lines(),
-                 QStringList{QStringLiteral(
-                     "Cannot get plugin registrar on an engine that isn't running; call Run first.")});
+        QCOMPARE(errors.lines(), QStringList{QStringLiteral(
+                                     "Cannot get plugin registrar on an engine that isn't running; call Run first.")});
     }
 
     // A table from a plug-in built against an older interface is refused.

@@ -10,8 +10,7 @@ namespace {
 
 EmbedderApi g_api;
 
-template <typename Function>
-bool resolve(void *library, const char *name, Function *slot, std::string *error)
+template <typename Function> bool resolve(void *library, const char *name, Function *slot, std::string *error)
 {
 #if defined(_WIN32)
     // Through void * because FARPROC's own signature matches none of ours.
@@ -30,23 +29,23 @@ bool resolve(void *library, const char *name, Function *slot, std::string *error
 bool resolveAll(void *library, EmbedderApi *api, std::string *error)
 {
 #define VXR_RESOLVE(name, slot) resolve(library, #name, &api->slot, error)
-    return VXR_RESOLVE(vxr_engine_create, engineCreate) && VXR_RESOLVE(vxr_engine_destroy, engineDestroy)
-        && VXR_RESOLVE(vxr_engine_get_messenger, engineGetMessenger)
-        && VXR_RESOLVE(vxr_engine_reload_system_fonts, engineReloadSystemFonts)
-        && VXR_RESOLVE(vxr_engine_get_plugin_registrar, engineGetPluginRegistrar)
-        && VXR_RESOLVE(vxr_view_controller_create, viewControllerCreate)
-        && VXR_RESOLVE(vxr_view_controller_destroy, viewControllerDestroy)
-        && VXR_RESOLVE(vxr_view_controller_get_engine, viewControllerGetEngine)
-        && VXR_RESOLVE(vxr_view_controller_get_view, viewControllerGetView)
-        && VXR_RESOLVE(vxr_view_controller_handle_top_level_window_message,
-                       viewControllerHandleTopLevelWindowMessage)
-        && VXR_RESOLVE(vxr_view_get_native_window, viewGetNativeWindow)
-        && VXR_RESOLVE(vxr_monitor_get_dpi, monitorGetDpi)
-        && VXR_RESOLVE(vxr_resync_output_streams, resyncOutputStreams)
+    return VXR_RESOLVE(vxr_engine_create, engineCreate) && VXR_RESOLVE(vxr_engine_destroy, engineDestroy) &&
+           VXR_RESOLVE(vxr_engine_get_messenger, engineGetMessenger) &&
+           VXR_RESOLVE(vxr_engine_reload_system_fonts, engineReloadSystemFonts) &&
+           VXR_RESOLVE(vxr_engine_get_plugin_registrar, engineGetPluginRegistrar) &&
+           VXR_RESOLVE(vxr_view_controller_create, viewControllerCreate) &&
+           VXR_RESOLVE(vxr_view_controller_destroy, viewControllerDestroy) &&
+           VXR_RESOLVE(vxr_view_controller_get_engine, viewControllerGetEngine) &&
+           VXR_RESOLVE(vxr_view_controller_get_view, viewControllerGetView) &&
+           VXR_RESOLVE(vxr_view_controller_handle_top_level_window_message,
+                       viewControllerHandleTopLevelWindowMessage) &&
+           VXR_RESOLVE(vxr_view_get_native_window, viewGetNativeWindow) &&
+           VXR_RESOLVE(vxr_monitor_get_dpi, monitorGetDpi) &&
+           VXR_RESOLVE(vxr_resync_output_streams, resyncOutputStreams)
 #if !defined(_WIN32)
-        && VXR_RESOLVE(vxr_monitor_from_point, monitorFromPoint)
-        && VXR_RESOLVE(vxr_view_show_as_main_window, viewShowAsMainWindow)
-        && VXR_RESOLVE(vxr_run_event_loop, runEventLoop)
+           && VXR_RESOLVE(vxr_monitor_from_point, monitorFromPoint) &&
+           VXR_RESOLVE(vxr_view_show_as_main_window, viewShowAsMainWindow) &&
+           VXR_RESOLVE(vxr_run_event_loop, runEventLoop)
 #endif
         ;
 #undef VXR_RESOLVE

@@ -7,6 +7,5 @@
 void registerPlugins(VxrEngineRef engine)
 {
     vxr_audio_plugin_register(embedderApi().engineGetPluginRegistrar(engine, VXR_AUDIO_PLUGIN_NAME));
-    vxr_url_launcher_plugin_register(
-        embedderApi().engineGetPluginRegistrar(engine, VXR_URL_LAUNCHER_PLUGIN_NAME));
+    vxr_url_launcher_plugin_register(embedderApi().engineGetPluginRegistrar(engine, VXR_URL_LAUNCHER_PLUGIN_NAME));
 }

@@ -31,9 +31,8 @@ std::optional<intptr_t> ViewController::handleTopLevelWindowMessage(void *window
                                                                     uintptr_t wparam, intptr_t lparam)
 {
     intptr_t result = 0;
-    if (m_controller
-        && embedderApi().viewControllerHandleTopLevelWindowMessage(m_controller, window, message, wparam,
-                                                                   lparam, &result))
+    if (m_controller &&
+        embedderApi().viewControllerHandleTopLevelWindowMessage(m_controller, window, message, wparam, lparam, &result))
         return result;
     return std::nullopt;
 }

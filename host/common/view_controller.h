@@ -26,8 +26,8 @@ public:
     VxrViewRef view() const { return m_view; }
 
     // The library's answer to a message of the top-level window, if it handled it.
-    std::optional<intptr_t> handleTopLevelWindowMessage(void *window, unsigned int message,
-                                                        uintptr_t wparam, intptr_t lparam);
+    std::optional<intptr_t> handleTopLevelWindowMessage(void *window, unsigned int message, uintptr_t wparam,
+                                                        intptr_t lparam);
     void reloadSystemFonts();
 
 private:

@@ -21,8 +21,8 @@ bool HostWindow::onCreate()
         return false;
 
     const RECT frame = clientArea();
-    m_controller = std::make_unique<ViewController>(frame.right - frame.left, frame.bottom - frame.top,
-                                                    createEngine(m_settings));
+    m_controller =
+        std::make_unique<ViewController>(frame.right - frame.left, frame.bottom - frame.top, createEngine(m_settings));
     if (!m_controller->engine() || !m_controller->view()) {
         std::fputs("Failed to create view controller.\n", stderr);
         return false;

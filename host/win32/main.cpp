@@ -5,8 +5,10 @@
 #include "host_window.h"
 #include "utils.h"
 
+// clang-format off
 #include <windows.h>
 #include <objbase.h>
+// clang-format on
 
 #include <string>
 

@@ -2,8 +2,11 @@
 
 #include "embedder_api.h"
 
+// shellapi.h needs windows.h before it.
+// clang-format off
 #include <windows.h>
 #include <shellapi.h>
+// clang-format on
 
 #include <cstdio>
 #include <io.h>

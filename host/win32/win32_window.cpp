@@ -85,9 +85,8 @@ bool Win32Window::create(const std::wstring &title, const Point &origin, const S
     const double scale = embedderApi().monitorGetDpi(monitor) / 96.0;
 
     HWND window = CreateWindowExW(0, className, title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                  scaled(origin.x, scale), scaled(origin.y, scale),
-                                  scaled(size.width, scale), scaled(size.height, scale), nullptr,
-                                  nullptr, GetModuleHandleW(nullptr), this);
+                                  scaled(origin.x, scale), scaled(origin.y, scale), scaled(size.width, scale),
+                                  scaled(size.height, scale), nullptr, nullptr, GetModuleHandleW(nullptr), this);
     if (!window)
         return false;
     return onCreate();
@@ -161,8 +160,7 @@ LRESULT Win32Window::messageHandler(HWND window, UINT message, WPARAM wparam, LP
     case WM_SIZE: {
         const RECT frame = clientArea();
         if (m_childContent)
-            MoveWindow(m_childContent, frame.left, frame.top, frame.right - frame.left,
-                       frame.bottom - frame.top, TRUE);
+            MoveWindow(m_childContent, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top, TRUE);
         return 0;
     }
 
@@ -179,6 +177,4 @@ bool Win32Window::onCreate()
     return true;
 }
 
-void Win32Window::onDestroy()
-{
-}
+void Win32Window::onDestroy() {}

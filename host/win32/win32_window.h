@@ -1,8 +1,7 @@
 #pragma once
 
-#include <windows.h>
-
 #include <string>
+#include <windows.h>
 
 // A top-level window with DPI-aware creation, hosting one child window as its
 // content. Derived classes fill it in through the creation and destruction hooks.

@@ -80,19 +80,16 @@ VXR_EMBEDDER_EXPORT void vxr_engine_reload_system_fonts(VxrEngineRef engine)
         engineFrom(engine)->reloadSystemFonts();
 }
 
-VXR_EMBEDDER_EXPORT VxrPluginRegistrarRef vxr_engine_get_plugin_registrar(VxrEngineRef engine,
-                                                                          const char *plugin_name)
+VXR_EMBEDDER_EXPORT VxrPluginRegistrarRef vxr_engine_get_plugin_registrar(VxrEngineRef engine, const char *plugin_name)
 {
     if (!engine) {
-        printError(QStringLiteral(
-            "Cannot get plugin registrar on an engine that isn't running; call Run first."));
+        printError(QStringLiteral("Cannot get plugin registrar on an engine that isn't running; call Run first."));
         return nullptr;
     }
     return engineFrom(engine)->registrar(plugin_name ? plugin_name : "");
 }
 
-VXR_EMBEDDER_EXPORT VxrViewControllerRef vxr_view_controller_create(int width, int height,
-                                                                    VxrEngineRef engine)
+VXR_EMBEDDER_EXPORT VxrViewControllerRef vxr_view_controller_create(int width, int height, VxrEngineRef engine)
 {
     std::unique_ptr<Engine> owned(engineFrom(engine));
     if (!owned || width <= 0 || height <= 0)
@@ -115,8 +112,8 @@ VXR_EMBEDDER_EXPORT VxrViewRef vxr_view_controller_get_view(VxrViewControllerRef
     return controller ? reinterpret_cast<VxrViewRef>(controllerFrom(controller)->view()) : nullptr;
 }
 
-VXR_EMBEDDER_EXPORT int vxr_view_controller_handle_top_level_window_message(
-    VxrViewControllerRef, void *, unsigned int, uintptr_t, intptr_t, intptr_t *)
+VXR_EMBEDDER_EXPORT int vxr_view_controller_handle_top_level_window_message(VxrViewControllerRef, void *, unsigned int,
+                                                                            uintptr_t, intptr_t, intptr_t *)
 {
     // The view is a toolkit window of its own here; no message of the host's
     // window needs its attention.
@@ -156,12 +153,11 @@ VXR_EMBEDDER_EXPORT void vxr_resync_output_streams(void)
     std::cerr.clear();
 }
 
-VXR_EMBEDDER_EXPORT void vxr_view_show_as_main_window(VxrViewRef view, const char *title, int x,
-                                                      int y, int width, int height)
+VXR_EMBEDDER_EXPORT void vxr_view_show_as_main_window(VxrViewRef view, const char *title, int x, int y, int width,
+                                                      int height)
 {
     if (view)
-        viewFrom(view)->showAsMainWindow(QString::fromUtf8(title ? title : ""),
-                                         QRect(x, y, width, height));
+        viewFrom(view)->showAsMainWindow(QString::fromUtf8(title ? title : ""), QRect(x, y, width, height));
 }
 
 VXR_EMBEDDER_EXPORT int vxr_run_event_loop(void)

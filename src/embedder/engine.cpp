@@ -39,8 +39,8 @@ QString resolve(const QString &path)
 {
     if (path.isEmpty() || QDir::isAbsolutePath(path))
         return path;
-    return QDir::cleanPath(QFileInfo(programFilePath()).absolutePath() + QLatin1Char('/')
-                           + QDir::fromNativeSeparators(path));
+    return QDir::cleanPath(QFileInfo(programFilePath()).absolutePath() + QLatin1Char('/') +
+                           QDir::fromNativeSeparators(path));
 }
 
 } // namespace
@@ -57,9 +57,8 @@ std::unique_ptr<Engine> Engine::create(const VxrEngineSettings &settings, QStrin
 #if defined(_WIN32)
     HMODULE library = LoadLibraryW(reinterpret_cast<const wchar_t *>(libraryPath.utf16()));
     if (!library) {
-        *error = QStringLiteral("Cannot load the application library %1 (error %2).")
-                     .arg(libraryPath)
-                     .arg(GetLastError());
+        *error =
+            QStringLiteral("Cannot load the application library %1 (error %2).").arg(libraryPath).arg(GetLastError());
         return nullptr;
     }
     engine->m_library = library;
@@ -68,15 +67,13 @@ std::unique_ptr<Engine> Engine::create(const VxrEngineSettings &settings, QStrin
     // The host has normally loaded this very file already; this only finds it again.
     engine->m_library = dlopen(QFile::encodeName(libraryPath).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!engine->m_library) {
-        *error = QStringLiteral("Cannot load the application library: %1")
-                     .arg(QString::fromLocal8Bit(dlerror()));
+        *error = QStringLiteral("Cannot load the application library: %1").arg(QString::fromLocal8Bit(dlerror()));
         return nullptr;
     }
     engine->m_entryPoint = reinterpret_cast<EntryPoint>(dlsym(engine->m_library, "vxr_app_main"));
 #endif
     if (!engine->m_entryPoint) {
-        *error = QStringLiteral("The application library %1 has no entry point vxr_app_main.")
-                     .arg(libraryPath);
+        *error = QStringLiteral("The application library %1 has no entry point vxr_app_main.").arg(libraryPath);
         return nullptr;
     }
 

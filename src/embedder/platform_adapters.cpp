@@ -52,9 +52,8 @@ public:
     QCoro::Task<> setSource(const QString &localPath) override
     {
         const QByteArray path = localPath.toUtf8();
-        co_await request([&](VxrCompletionFn done, void *context) {
-            m_api->set_source(m_player, path.constData(), done, context);
-        });
+        co_await request(
+            [&](VxrCompletionFn done, void *context) { m_api->set_source(m_player, path.constData(), done, context); });
     }
 
     QCoro::Task<> play() override
@@ -63,8 +62,7 @@ public:
     }
 
 private:
-    template<typename Send>
-    OutcomeAwaiter request(Send send)
+    template <typename Send> OutcomeAwaiter request(Send send)
     {
         auto outcome = std::make_shared<Outcome>();
         if (!m_player) {

@@ -21,8 +21,7 @@ PluginRegistrar *registrarFrom(VxrPluginRegistrarRef ref)
 
 void refuse(const std::string &pluginName, const char *what)
 {
-    std::fprintf(stderr, "Plug-in %s provided an incomplete %s; it is not used.\n",
-                 pluginName.c_str(), what);
+    std::fprintf(stderr, "Plug-in %s provided an incomplete %s; it is not used.\n", pluginName.c_str(), what);
     std::fflush(stderr);
 }
 
@@ -62,8 +61,8 @@ const VxrUrlLauncherApi *urlLauncherApi()
 
 bool provideAudioPlayer(const std::string &pluginName, const VxrAudioPlayerApi *api)
 {
-    if (!api || api->struct_size < sizeof(VxrAudioPlayerApi) || !api->create || !api->set_source
-        || !api->play || !api->destroy) {
+    if (!api || api->struct_size < sizeof(VxrAudioPlayerApi) || !api->create || !api->set_source || !api->play ||
+        !api->destroy) {
         refuse(pluginName, "audio player");
         return false;
     }

@@ -26,8 +26,7 @@ QRect physicalGeometry(const QScreen *screen)
 {
     const QRect logical = screen->geometry();
     const qreal ratio = screen->devicePixelRatio();
-    return QRect(logical.topLeft(),
-                 QSize(qRound(logical.width() * ratio), qRound(logical.height() * ratio)));
+    return QRect(logical.topLeft(), QSize(qRound(logical.width() * ratio), qRound(logical.height() * ratio)));
 }
 
 int toLogical(int physical, qreal ratio)
@@ -94,8 +93,8 @@ void View::showAsMainWindow(const QString &title, const QRect &geometry)
     const QPoint origin = screen ? physicalGeometry(screen).topLeft() : QPoint();
     // Within a screen, positions scale from the screen's corner.
     const QRect logical(origin.x() + toLogical(geometry.x() - origin.x(), ratio),
-                        origin.y() + toLogical(geometry.y() - origin.y(), ratio),
-                        toLogical(geometry.width(), ratio), toLogical(geometry.height(), ratio));
+                        origin.y() + toLogical(geometry.y() - origin.y(), ratio), toLogical(geometry.width(), ratio),
+                        toLogical(geometry.height(), ratio));
     setWindowTitle(title);
     if (screen)
         setScreen(screen);
