@@ -1,0 +1,53 @@
+#include "pages/help/help_page.h"
+
+#include "my_app/routes.h"
+#include "my_app/theme.h"
+#include "my_scaffold/my_scaffold.h"
+#include "platform/detach.h"
+#include "platform/platform.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+const QString HelpPage::helpAddress =
+    QStringLiteral("https://www.tavelmor.com/en/products/tavelmor-vxr-for-compressed-air-systems");
+
+HelpPage::HelpPage(QWidget *parent) : QWidget(parent)
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(16);
+
+    auto *heading = new QLabel(QStringLiteral("Help"), content);
+    QFont headingFont = heading->font();
+    headingFont.setPixelSize(16);
+    headingFont.setBold(true);
+    heading->setFont(headingFont);
+    column->addWidget(heading, 0, Qt::AlignLeft | Qt::AlignTop);
+
+    m_open = new QPushButton(QStringLiteral("Open help page in browser"), content);
+    m_open->setAccessibleName(m_open->text());
+    m_open->setCursor(Qt::PointingHandCursor);
+    theme::styleAccentButton(m_open);
+    // The page does not wait: a failure ends as an unhandled error on the console.
+    connect(m_open, &QPushButton::clicked, this, [] { platform::detach(launchHelp()); });
+    column->addWidget(m_open, 0, Qt::AlignHCenter);
+    column->addStretch();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new MyScaffold(content, routes::help, this));
+}
+
+QCoro::Task<> HelpPage::launchHelp()
+{
+    const QString address = helpAddress;
+    if (!co_await platform::urlLauncher().canLaunch(address))
+        throw std::runtime_error(("Could not launch " + address).toStdString());
+    co_await platform::urlLauncher().launch(address);
+}
