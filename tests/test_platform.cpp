@@ -11,9 +11,11 @@
 #include "platform/host_window.h"
 #include "platform/platform.h"
 #include "platform/qt_dialogs.h"
+#include "platform/qt_services.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -91,6 +93,7 @@ private Q_SLOTS:
     void qtDialogs_clickBesideOrEscapeCloseWithoutAnswer();
     void qtDialogs_progressClosesOnlyByItsOpener();
 
+    void qtFileChoosers_yieldWhatTheDialogChose();
     void registry_pluginServicesAreUnavailableUntilRegistered();
     void pickedFile_describesTheFile();
     void pictureCache_scalesCachesAndForgets();
@@ -281,6 +284,48 @@ void TestPlatform::qtDialogs_progressClosesOnlyByItsOpener()
     QCOMPARE(platform::dialogs().openCount(), 0);
     QTRY_VERIFY(!topOverlay(host));
     QVERIFY(!platform::closeTopMostDialog());
+}
+
+void TestPlatform::qtFileChoosers_yieldWhatTheDialogChose()
+{
+    makeHost();
+    QTemporaryDir dir;
+    const QString logo = dir.filePath("logo.png");
+    QVERIFY(QImage(4, 4, QImage::Format_RGB32).save(logo));
+    platform::QtFileChoosers choosers;
+    auto openDialog = [] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()); };
+
+    bool folderDone = false;
+    std::optional<QString> folder = QStringLiteral("unset");
+    auto pickFolder = [](platform::FileChoosers *c, std::optional<QString> *out, bool *done) -> QCoro::Task<> {
+        *out = co_await c->chooseFolder();
+        *done = true;
+    };
+    pickFolder(&choosers, &folder, &folderDone);
+    QTRY_VERIFY(openDialog());
+    QCOMPARE(openDialog()->fileMode(), QFileDialog::Directory);
+    openDialog()->reject();
+    QTRY_VERIFY(folderDone);
+    QCOMPARE(folder, std::optional<QString>());
+
+    bool fileDone = false;
+    std::optional<platform::PickedFile> file;
+    auto pickFile = [](platform::FileChoosers *c, std::optional<platform::PickedFile> *out, bool *done) -> QCoro::Task<> {
+        const QStringList extensions{QStringLiteral("png"), QStringLiteral("jpg")};
+        *out = co_await c->chooseFile(extensions);
+        *done = true;
+    };
+    pickFile(&choosers, &file, &fileDone);
+    QTRY_VERIFY(openDialog());
+    QFileDialog *dialog = openDialog();
+    QVERIFY(dialog->nameFilters().join(' ').contains(QStringLiteral("*.png *.jpg")));
+    dialog->setDirectory(dir.path());
+    dialog->selectFile(logo);
+    static_cast<QDialog *>(dialog)->accept();
+    QTRY_VERIFY(fileDone);
+    QVERIFY(file);
+    QCOMPARE(file->name, QStringLiteral("logo.png"));
+    QCOMPARE(file->path, std::optional<QString>(QFileInfo(logo).absoluteFilePath()));
 }
 
 void TestPlatform::registry_pluginServicesAreUnavailableUntilRegistered()
