@@ -291,7 +291,9 @@ void TestPlatform::qtFileChoosers_yieldWhatTheDialogChose()
     makeHost();
     QTemporaryDir dir;
     const QString logo = dir.filePath("logo.png");
-    QVERIFY(QImage(4, 4, QImage::Format_RGB32).save(logo));
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QVERIFY(picture.save(logo));
     platform::QtFileChoosers choosers;
     auto openDialog = [] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()); };
 
