@@ -25,3 +25,12 @@ QCoro::Task<> ProjectManager::deleteProject(Project project)
 {
     co_await tableops::remove(table, std::move(project));
 }
+
+QCoro::Task<> ProjectManager::updateProjectAndLeaks(Project project, std::vector<Leak> leaks)
+{
+    Database &db = tableops::require(co_await DBManager::getDB());
+    db.transaction([&] {
+        tableops::updateRows(db, table, std::vector<Project>{project});
+        tableops::updateRows(db, "leak", leaks);
+    });
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/leak.h"
 #include "models/project.h"
 
 #include <QCoro/QCoroTask>
@@ -15,4 +16,6 @@ public:
     static QCoro::Task<> createProject(Project project);
     static QCoro::Task<> updateProject(Project project);
     static QCoro::Task<> deleteProject(Project project);
+    // Rewrites the project and the given leaks in one transaction: all or nothing.
+    static QCoro::Task<> updateProjectAndLeaks(Project project, std::vector<Leak> leaks);
 };

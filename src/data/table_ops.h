@@ -41,23 +41,27 @@ QCoro::Task<> insert(std::string table, Record record)
     st.run();
 }
 
+// Rewrites the rows of the records by id; the caller holds the transaction.
+template<typename Record>
+void updateRows(Database &db, const std::string &table, const std::vector<Record> &records)
+{
+    if (records.empty())
+        return;
+    Statement st(db, updateSql(table, records.front().toJson()));
+    for (const Record &record : records) {
+        const ColumnMap columns = record.toJson();
+        bindColumns(st, columns);
+        st.bind(int(columns.size()) + 1, record.id);
+        st.run();
+        st.reset();
+    }
+}
+
 template<typename Record>
 QCoro::Task<> updateAll(std::string table, std::vector<Record> records)
 {
     Database &db = require(co_await DBManager::getDB());
-    if (records.empty())
-        co_return;
-    db.transaction([&] {
-        const std::string sql = updateSql(table, records.front().toJson());
-        Statement st(db, sql);
-        for (const Record &record : records) {
-            const ColumnMap columns = record.toJson();
-            bindColumns(st, columns);
-            st.bind(int(columns.size()) + 1, record.id);
-            st.run();
-            st.reset();
-        }
-    });
+    db.transaction([&] { updateRows(db, table, records); });
 }
 
 template<typename Record>

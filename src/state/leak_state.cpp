@@ -42,6 +42,11 @@ QCoro::Task<> LeakState::updateLeaksNoNotify(std::vector<Leak> leaks)
             throwUnknownRecord("Leak", leak.id);
     }
     co_await LeakManager::updateLeaks(leaks);
+    cacheWrittenLeaks(leaks);
+}
+
+void LeakState::cacheWrittenLeaks(const std::vector<Leak> &leaks)
+{
     for (const Leak &leak : leaks)
         m_cache.replace(leak);
 }

@@ -29,6 +29,9 @@ public:
     // changes only when all of them were written. Does not notify.
     QCoro::Task<> updateLeaksNoNotify(std::vector<Leak> leaks);
     QCoro::Task<> deleteLeak(Leak leak);
+    // Puts leaks into the cache that a combined write (the project settings
+    // save) has already stored in the database.
+    void cacheWrittenLeaks(const std::vector<Leak> &leaks);
     QCoro::Task<> deleteLeakNoNotify(Leak leak);
 
 private:

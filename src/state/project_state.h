@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/leak.h"
 #include "models/project.h"
 #include "state/cached_store.h"
 
@@ -16,4 +17,8 @@ public:
     QCoro::Task<> createProject(Project project);
     QCoro::Task<> updateProject(Project project);
     QCoro::Task<> deleteProject(Project project);
+    // Rewrites the project and some of its leaks in one database transaction;
+    // both caches change only when it succeeded. Notifies this store and,
+    // when leaks were given, the leak store.
+    QCoro::Task<> updateProjectAndLeaks(Project project, std::vector<Leak> leaks);
 };

@@ -1,0 +1,167 @@
+#include "pages/project_detail/leak_editor.h"
+
+#include "pages/project_detail/memo_button.h"
+#include "pages/project_detail/picture_view.h"
+#include "pages/widgets/text_form_field.h"
+#include "utils/number_text.h"
+#include "utils/utils.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QStringList valueLabels = {
+    QStringLiteral("Distance:"),      QStringLiteral("Pressure:"),        QStringLiteral("Sound Level:"),
+    QStringLiteral("Leakage Grade:"), QStringLiteral("Calculate Loss:"),  QStringLiteral("Calculate Costs:"),
+    QStringLiteral("Leak Created Time:"), QStringLiteral("Last Updated Time:"),
+};
+
+QPushButton *button(const QString &text, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setAccessibleName(text);
+    return b;
+}
+
+QString dateTimeOf(const QString &stamp)
+{
+    try {
+        return Utils::formatDateFromSecondFromEpoch(stamp).left(19);
+    } catch (const std::exception &) {
+        return QString();
+    }
+}
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setAccessibleName(text);
+    return label;
+}
+
+} // namespace
+
+LeakEditor::LeakEditor(const QString &leakId, QWidget *parent) : QWidget(parent), m_id(leakId)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 8, 0, 0);
+    auto *columns = new QHBoxLayout;
+    outer->addLayout(columns);
+    // The thin line that closes every editor.
+    auto *line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    outer->addWidget(line);
+    columns->setSpacing(16);
+
+    auto *left = new QVBoxLayout;
+    auto *head = new QHBoxLayout;
+    m_print = new QCheckBox(this);
+    m_print->setAccessibleName(QStringLiteral("Select to print"));
+    m_tag = new QLabel(this);
+    m_generate = button(QStringLiteral("Generate PDF"), this);
+    head->addWidget(m_print);
+    head->addWidget(m_tag, 1);
+    head->addWidget(m_generate);
+    left->addLayout(head);
+
+    m_location = new TextFormField(QStringLiteral("Location:"), 34, this);
+    m_group = new TextFormField(QStringLiteral("Group:"), 34, this);
+    left->addWidget(m_location);
+    left->addWidget(m_group);
+
+    auto *table = new QGridLayout;
+    table->setHorizontalSpacing(12);
+    table->setVerticalSpacing(2);
+    for (int row = 0; row < valueLabels.size(); ++row) {
+        table->addWidget(caption(valueLabels[row], this), row, 0, Qt::AlignLeft);
+        auto *value = new QLabel(this);
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        table->addWidget(value, row, 1, Qt::AlignRight);
+        m_values.append({valueLabels[row], value});
+    }
+    left->addLayout(table);
+
+    m_note = new TextFormField(QStringLiteral("Note:"), 100, this);
+    m_note->setMaxLines(2);
+    left->addWidget(m_note);
+
+    auto *buttons = new QHBoxLayout;
+    m_save = button(QStringLiteral("Save"), this);
+    m_delete = button(QStringLiteral("Delete"), this);
+    buttons->addWidget(m_save);
+    buttons->addWidget(m_delete);
+    buttons->addStretch();
+    left->addLayout(buttons);
+    left->addStretch();
+
+    auto mediaColumn = [this](int index, PictureView *&picture, MemoButton *&memo) {
+        auto *column = new QVBoxLayout;
+        column->addWidget(caption(QStringLiteral("Picture %1").arg(index), this));
+        picture = new PictureView(pictureWidth, this);
+        column->addWidget(picture);
+        column->addWidget(caption(QStringLiteral("Memo %1").arg(index), this));
+        memo = new MemoButton(QStringLiteral("Memo %1").arg(index), this);
+        column->addWidget(memo, 0, Qt::AlignLeft);
+        column->addStretch();
+        return column;
+    };
+    columns->addLayout(left, 1);
+    columns->addLayout(mediaColumn(1, m_picture1, m_memo1), 1);
+    columns->addLayout(mediaColumn(2, m_picture2, m_memo2), 1);
+
+    connect(m_print, &QCheckBox::clicked, this, [this](bool checked) { emit printToggled(m_id, checked); });
+    connect(m_save, &QPushButton::clicked, this, [this] { emit saveRequested(m_id); });
+    connect(m_delete, &QPushButton::clicked, this, [this] { emit deleteRequested(m_id); });
+    connect(m_generate, &QPushButton::clicked, this, &LeakEditor::generateRequested);
+}
+
+void LeakEditor::display(const Leak &leak, const Project &project, const QString &storageFolder, bool printed)
+{
+    if (!m_filled) {
+        m_location->setText(leak.location);
+        m_group->setText(leak.grp);
+        m_note->setText(leak.note);
+        m_filled = true;
+    }
+    m_print->setChecked(printed);
+    m_tag->setText(QStringLiteral("Tag: ") + leak.tag);
+
+    const QStringList values = {
+        numtext::fixed(leak.distance, 0) + QLatin1Char(' ') + project.distance_unit,
+        numtext::fixed(leak.pressure, 1) + QLatin1Char(' ') + project.pressure_unit,
+        numtext::shortest(leak.sound_level) + QStringLiteral(" dB"),
+        QString::number(leak.leakage_grade),
+        numtext::fixed(leak.calculate_loss, 2) + QLatin1Char(' ') + project.flow_unit,
+        numtext::fixed(leak.calculate_costs, 0) + QLatin1Char(' ') + project.currency_unit + QStringLiteral("/year"),
+        dateTimeOf(leak.create_at),
+        dateTimeOf(leak.update_at),
+    };
+    for (int i = 0; i < m_values.size(); ++i)
+        m_values[i].second->setText(values[i]);
+
+    m_picture1->setPath(storageFolder + leak.image1_url);
+    m_picture2->setPath(storageFolder + leak.image2_url);
+    m_memo1->setPath(storageFolder + leak.voice1_url);
+    m_memo2->setPath(storageFolder + leak.voice2_url);
+}
+
+QString LeakEditor::value(const QString &label) const
+{
+    for (const auto &[name, value] : m_values) {
+        if (name == label)
+            return value->text();
+    }
+    return QString();
+}
+
+QString LeakEditor::tagText() const
+{
+    return m_tag->text();
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "models/leak.h"
+#include "models/project.h"
+
+#include <QWidget>
+
+class MemoButton;
+class PictureView;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class TextFormField;
+
+// The editor of one leak on the project detail page: print box, tag, location,
+// group and note fields, the values in the project's units, two pictures and
+// two memo buttons. Typed text stays in the fields until saved or the page is left.
+class LeakEditor : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int pictureWidth = 260;
+
+    explicit LeakEditor(const QString &leakId, QWidget *parent = nullptr);
+
+    // Shows the leak's values in the project's units. The fields take the leak's
+    // texts only when the editor is first shown.
+    void display(const Leak &leak, const Project &project, const QString &storageFolder, bool printed);
+
+    QString leakId() const { return m_id; }
+    TextFormField *locationField() const { return m_location; }
+    TextFormField *groupField() const { return m_group; }
+    TextFormField *noteField() const { return m_note; }
+    QCheckBox *printBox() const { return m_print; }
+    QPushButton *saveButton() const { return m_save; }
+    QPushButton *deleteButton() const { return m_delete; }
+    QPushButton *generateButton() const { return m_generate; }
+    PictureView *picture(int index) const { return index == 1 ? m_picture1 : m_picture2; }
+    MemoButton *memo(int index) const { return index == 1 ? m_memo1 : m_memo2; }
+    // The value shown beside a label of the values table ("Distance:", ...).
+    QString value(const QString &label) const;
+    QString tagText() const;
+
+Q_SIGNALS:
+    void printToggled(const QString &leakId, bool printed);
+    void saveRequested(const QString &leakId);
+    void deleteRequested(const QString &leakId);
+    void generateRequested();
+
+private:
+    QString m_id;
+    bool m_filled = false;
+    QCheckBox *m_print = nullptr;
+    QLabel *m_tag = nullptr;
+    QPushButton *m_generate = nullptr;
+    TextFormField *m_location = nullptr;
+    TextFormField *m_group = nullptr;
+    TextFormField *m_note = nullptr;
+    QList<QPair<QString, QLabel *>> m_values;
+    QPushButton *m_save = nullptr;
+    QPushButton *m_delete = nullptr;
+    PictureView *m_picture1 = nullptr;
+    PictureView *m_picture2 = nullptr;
+    MemoButton *m_memo1 = nullptr;
+    MemoButton *m_memo2 = nullptr;
+};
