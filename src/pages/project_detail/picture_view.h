@@ -6,7 +6,7 @@
 #include <QPointer>
 
 // A picture file shown at the label's width with its proportions kept, decoded
-// at that size on a worker and cached. Shows the default picture when no file
+// at that size and cached. Shows the default picture when no file
 // exists at the path.
 class PictureView : public QLabel
 {
@@ -23,10 +23,8 @@ public:
 
 private:
     void reload();
-    static QCoro::Task<> load(QPointer<PictureView> self, quint64 request, QString file, int width);
 
     QString m_path;
     int m_width;
     bool m_default = false;
-    quint64 m_request = 0;
 };

@@ -1,0 +1,502 @@
+#include "data/db_manager.h"
+#include "fake_services.h"
+#include "fixtures.h"
+#include "pages/project_detail/leak_editor.h"
+#include "pages/project_detail/memo_button.h"
+#include "pages/project_detail/picture_view.h"
+#include "pages/project_detail/project_detail_page.h"
+#include "state/stores.h"
+#include "test_env.h"
+#include "wait_task.h"
+#include "utils/utils.h"
+
+#include <QCheckBox>
+#include <QThreadPool>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+// The project detail page: build, defaults, settings save with unit
+// conversion, customer form, leak editors, print selection and memos.
+class TestProjectDetail : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void summaryOfProjectWithoutLeaks();
+    void summaryRoundsAndSumsAllLeaks();
+    void defaultRecordsAreCreatedOnce();
+    void missingProjectShowsError();
+    void settingsChecks_data();
+    void settingsChecks();
+    void priceThatIsNoNumberWritesNothing();
+    void unitMenus_data();
+    void unitMenus();
+    void saveConvertsEveryLeakToImperial();
+    void saveWithoutChangesLeavesLeaks();
+    void failedSaveLeavesStoresAsInDatabase();
+    void customerSaveAndChecks();
+    void printSelection();
+    void leakSaveWritesFieldsOnly();
+    void leakDeleteAnswers_data();
+    void leakDeleteAnswers();
+    void failingLeakSaveShowsError();
+    void valuesInProjectUnits();
+    void memoButtonsAndPlayback();
+
+private:
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<FakePlatform> fakes;
+    void seed(const Project &project, const std::vector<Leak> &leaks);
+    void runSql(const char *sql);
+};
+
+void TestProjectDetail::init()
+{
+    env = std::make_unique<TestEnv>();
+    fakes = std::make_unique<FakePlatform>();
+}
+
+void TestProjectDetail::cleanup()
+{
+    // Pictures still being decoded finish into the fake cache before it goes.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fakes.reset();
+    env.reset();
+}
+
+void TestProjectDetail::seed(const Project &project, const std::vector<Leak> &leaks)
+{
+    waitTask(stores::get<ProjectState>().createProject(project));
+    for (const Leak &leak : leaks)
+        waitTask(stores::get<LeakState>().createLeakNoNotify(leak));
+}
+
+void TestProjectDetail::runSql(const char *sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(env->dbPath().toUtf8().constData(), &db);
+    QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+void TestProjectDetail::summaryOfProjectWithoutLeaks()
+{
+    seed(fixtures::project(), {});
+    MyProjectDetailPage page(fixtures::project());
+    QCOMPARE(page.summaryValue("Total Number of Leaks:"), QStringLiteral("0"));
+    QCOMPARE(page.summaryValue("Total estimate losses:"), QStringLiteral("0.00 l/min"));
+    QCOMPARE(page.summaryValue("Total estimate costs:"), QStringLiteral("0 EUR"));
+    QCOMPARE(page.summaryValue("Project start time:"), QStringLiteral("2021-05-03"));
+    QVERIFY(page.editors().isEmpty());
+}
+
+void TestProjectDetail::summaryRoundsAndSumsAllLeaks()
+{
+    Leak a = fixtures::leak("L1"), b = fixtures::leak("L2"), other = fixtures::leak("X", "P2");
+    a.calculate_costs = 234.25;
+    b.calculate_costs = 0.25; // 234.5 in all: rounds away from zero
+    a.calculate_loss = 0.1;
+    b.calculate_loss = 0.025;
+    seed(fixtures::project(), {a, b, other});
+    MyProjectDetailPage page(fixtures::project());
+    page.setLeakPrinted("L2", false); // the summary counts unticked leaks too
+    page.build();
+    QCOMPARE(page.summaryValue("Total Number of Leaks:"), QStringLiteral("2"));
+    QCOMPARE(page.summaryValue("Total estimate costs:"), QStringLiteral("235 EUR"));
+    QCOMPARE(page.summaryValue("Total estimate losses:"), QStringLiteral("0.13 l/min"));
+}
+
+void TestProjectDetail::defaultRecordsAreCreatedOnce()
+{
+    seed(fixtures::project(), {});
+    ConsoleCapture out;
+    MyProjectDetailPage page(fixtures::project());
+    page.build();
+    page.build();
+    QCOMPARE(stores::get<CustomerState>().customerList().size(), size_t(1));
+    QCOMPARE(stores::get<ServiceCompanyState>().serviceCompanyList().size(), size_t(1));
+    const Customer customer = *stores::get<CustomerState>().findCustomerByID("P1");
+    QCOMPARE(customer.name, QString());
+    QVERIFY(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}").match(customer.create_at).hasMatch());
+    QCOMPARE(stores::get<ServiceCompanyState>().findServiceCompanyByID("0")->logo_url, QString());
+    QVERIFY(out.has("create empty customer for project"));
+    QVERIFY(out.has("...............create service company"));
+    QVERIFY(!out.lines().join('\n').contains("Unhandled exception"));
+    QCOMPARE(page.field("customer.name")->text(), QString());
+}
+
+void TestProjectDetail::missingProjectShowsError()
+{
+    MyProjectDetailPage page(fixtures::project("gone"));
+    QCOMPARE(page.errorText(), QStringLiteral("Error, can not find the project"));
+    QVERIFY(!page.projectFound());
+}
+
+void TestProjectDetail::settingsChecks_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("hours 8783 pass") << "project.hours" << "8783" << "";
+    QTest::newRow("hours 8784") << "project.hours" << "8784" << "hours/year should less then 8784(24*366)";
+    QTest::newRow("hours 9999") << "project.hours" << "9999" << "hours/year should less then 8784(24*366)";
+    QTest::newRow("hours empty") << "project.hours" << "" << "Operating hours/year is Required";
+    QTest::newRow("empty name") << "project.name" << "" << "Name is Required";
+    QTest::newRow("blank name passes") << "project.name" << " " << "";
+    QTest::newRow("empty currency") << "project.currency" << "" << "Currency is Required";
+    QTest::newRow("empty price") << "project.price" << "" << "Cost/1000m3 is Required";
+}
+
+void TestProjectDetail::settingsChecks()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    seed(fixtures::project(), {fixtures::leak()});
+    MyProjectDetailPage page(fixtures::project());
+    page.field(field)->setText(text);
+    if (message.isEmpty())
+        fakes->dialogs->pressNext("Ok");
+    waitTask(page.saveProjectSettings());
+    QCOMPARE(page.field(field)->message(), message);
+    if (message.isEmpty()) {
+        QCOMPARE(fakes->dialogs->lastMessage().title, QStringLiteral("Save Project Info"));
+    } else {
+        QVERIFY(fakes->dialogs->messages().isEmpty());
+        QCOMPARE(*stores::get<ProjectState>().findProjectByID("P1"), fixtures::project());
+    }
+}
+
+void TestProjectDetail::priceThatIsNoNumberWritesNothing()
+{
+    seed(fixtures::project(), {fixtures::leak()});
+    MyProjectDetailPage page(fixtures::project());
+    page.field("project.price")->setText("abc");
+    page.field("project.name")->setText("Renamed");
+    fakes->dialogs->pressNext("Ok");
+    ConsoleCapture out;
+    waitTask(page.saveProjectSettings());
+    const auto shown = fakes->dialogs->lastMessage();
+    QCOMPARE(shown.title, QStringLiteral("Update Project Error"));
+    QVERIFY2(shown.content.startsWith("Error: ") && shown.content.contains("abc"), qPrintable(shown.content));
+    QVERIFY(out.lines().last().startsWith("update project exception: "));
+    QCOMPARE(*stores::get<ProjectState>().findProjectByID("P1"), fixtures::project());
+    env->restart();
+    waitTask(stores::get<ProjectState>().getAllProject());
+    QCOMPARE(stores::get<ProjectState>().projectList().at(0).name, fixtures::project().name);
+}
+
+void TestProjectDetail::unitMenus_data()
+{
+    QTest::addColumn<QString>("system");
+    QTest::addColumn<QString>("flow");
+    QTest::addColumn<QString>("pressure");
+    QTest::addColumn<QStringList>("flowEntries");
+    QTest::addColumn<QStringList>("pressureEntries");
+    QTest::addColumn<QString>("flowText");
+    QTest::newRow("metric l/min") << "Metric" << "l/min" << "bar" << QStringList{"l/min", "m3/h"}
+                                  << QStringList{"MPa", "bar"} << "Flow Unit: l/min";
+    QTest::newRow("metric cfm has no flow menu") << "Metric" << "cfm" << "psi" << QStringList{} << QStringList{}
+                                                 << "Flow Unit: cfm";
+    QTest::newRow("imperial l/min offers cfm") << "Imperial" << "l/min" << "bar" << QStringList{"cfm"}
+                                               << QStringList{"psi"} << "Flow Unit: l/min";
+}
+
+void TestProjectDetail::unitMenus()
+{
+    QFETCH(QString, system);
+    QFETCH(QString, flow);
+    QFETCH(QString, pressure);
+    QFETCH(QStringList, flowEntries);
+    QFETCH(QStringList, pressureEntries);
+    QFETCH(QString, flowText);
+    Project p = fixtures::project();
+    p.flow_unit = flow;
+    p.pressure_unit = pressure;
+    seed(p, {});
+    runSql(("INSERT INTO unit_system VALUES ('0','','','" + system + "')").toUtf8().constData());
+    waitTask(stores::get<UnitSystemState>().getAllUnitSystem());
+    MyProjectDetailPage page(p);
+    page.show();
+    QCOMPARE(page.flowMenuEntries(), flowEntries);
+    QCOMPARE(page.pressureMenuEntries(), pressureEntries);
+    QCOMPARE(page.flowUnitText(), flowText);
+    if (system == "Imperial") {
+        QCOMPARE(page.pressureUnitText(), "PressureUnit: " + pressure);
+        ConsoleCapture out;
+        page.chooseFlowUnit(FlowUnit::CFM);
+        QCOMPARE(out.lines().first(), QStringLiteral("selected: FlowUnit.CFM"));
+        QCOMPARE(page.priceLabel(), QStringLiteral("Cost/1000cf :*"));
+        QCOMPARE(page.flowUnitText(), QStringLiteral("Flow Unit: cfm"));
+        // Nothing stored until Save.
+        QCOMPARE(stores::get<ProjectState>().findProjectByID("P1")->flow_unit, flow);
+    }
+}
+
+void TestProjectDetail::saveConvertsEveryLeakToImperial()
+{
+    const Leak l1 = fixtures::leak("L1"), l2 = fixtures::leak("L2");
+    seed(fixtures::project(), {l1, l2});
+    MyProjectDetailPage page(fixtures::project());
+    page.chooseFlowUnit(FlowUnit::CFM);
+    page.choosePressureUnit(PressureUnit::PSI);
+    page.field("project.price")->setText("0.6");
+    fakes->dialogs->pressNext("Ok");
+    QSignalSpy leakNotices(&stores::get<LeakState>(), &Store::changed);
+    waitTask(page.saveProjectSettings());
+    QCOMPARE(fakes->dialogs->lastMessage().title, QStringLiteral("Save Project Info"));
+    QCOMPARE(fakes->dialogs->lastMessage().content, QStringLiteral("Done !"));
+
+    const Project saved = *stores::get<ProjectState>().findProjectByID("P1");
+    QCOMPARE(saved.flow_unit, QStringLiteral("cfm"));
+    QCOMPARE(saved.volume_unit, QStringLiteral("1000cf"));
+    QCOMPARE(saved.pressure_unit, QStringLiteral("psi"));
+    QCOMPARE(saved.cost_per_unit, 0.6);
+    QCOMPARE(saved.create_at, QStringLiteral("P1"));
+    QVERIFY(qAbs(saved.update_at.toLongLong() - QDateTime::currentSecsSinceEpoch()) <= 2);
+    for (const char *id : {"L1", "L2"}) {
+        const Leak leak = *stores::get<LeakState>().findLeakByID(id);
+        QCOMPARE(leak.calculate_loss, 100 * 0.0353);
+        QCOMPARE(leak.pressure, 6.5 * 14.503);
+        QCOMPARE(leak.calculate_costs, Utils::calculateCost("cfm", 100 * 0.0353, 8000, 0.6));
+        QCOMPARE(*leak.cost_per_unit, 0.6);
+        QVERIFY(leak.update_at != l1.update_at);
+    }
+    QCOMPARE(leakNotices.count(), 1);
+    QTRY_COMPARE(page.summaryValue("Total estimate losses:"), QStringLiteral("7.06 cfm"));
+
+    // The database holds what the stores hold.
+    env->restart();
+    waitTask(stores::get<LeakState>().getAllLeak());
+    QCOMPARE(stores::get<LeakState>().findLeakByID("L2")->calculate_loss, 100 * 0.0353);
+}
+
+void TestProjectDetail::saveWithoutChangesLeavesLeaks()
+{
+    seed(fixtures::project(), {fixtures::leak("L1")});
+    MyProjectDetailPage page(fixtures::project());
+    fakes->dialogs->pressNext("Ok");
+    waitTask(page.saveProjectSettings());
+    QCOMPARE(*stores::get<LeakState>().findLeakByID("L1"), fixtures::leak("L1"));
+    const Project saved = *stores::get<ProjectState>().findProjectByID("P1");
+    QCOMPARE(saved.create_at, QStringLiteral("P1"));
+    QVERIFY(saved.update_at != fixtures::project().update_at);
+    QCOMPARE(saved.flow_unit, QStringLiteral("l/min"));
+}
+
+void TestProjectDetail::failedSaveLeavesStoresAsInDatabase()
+{
+    seed(fixtures::project(), {fixtures::leak("L1"), fixtures::leak("L2")});
+    runSql("CREATE TRIGGER refuse BEFORE UPDATE ON leak WHEN NEW.id = 'L2' BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    MyProjectDetailPage page(fixtures::project());
+    page.chooseFlowUnit(FlowUnit::M3_PER_H);
+    fakes->dialogs->pressNext("Ok");
+    waitTask(page.saveProjectSettings());
+    QCOMPARE(fakes->dialogs->lastMessage().title, QStringLiteral("Update Project Error"));
+    QCOMPARE(fakes->dialogs->lastMessage().content, QStringLiteral("Error: disk full"));
+    QCOMPARE(*stores::get<ProjectState>().findProjectByID("P1"), fixtures::project());
+    QCOMPARE(*stores::get<LeakState>().findLeakByID("L1"), fixtures::leak("L1"));
+    env->restart();
+    waitTask(stores::get<ProjectState>().getAllProject());
+    waitTask(stores::get<LeakState>().getAllLeak());
+    QCOMPARE(stores::get<ProjectState>().projectList().at(0), fixtures::project());
+    QCOMPARE(*stores::get<LeakState>().findLeakByID("L1"), fixtures::leak("L1"));
+}
+
+void TestProjectDetail::customerSaveAndChecks()
+{
+    seed(fixtures::project(), {});
+    MyProjectDetailPage page(fixtures::project());
+    const QString createdAt = stores::get<CustomerState>().findCustomerByID("P1")->create_at;
+    waitTask(page.saveCustomer());
+    QCOMPARE(page.field("customer.name")->message(), QStringLiteral("Name is Required"));
+    QCOMPARE(page.field("customer.address1")->message(), QStringLiteral("Address1 is Required"));
+    QVERIFY(fakes->dialogs->messages().isEmpty());
+
+    page.field("customer.name")->setText("ACME");
+    page.field("customer.address1")->setText(" ");
+    page.field("customer.city")->setText("Lyon");
+    fakes->dialogs->pressNext("Ok");
+    fakes->dialogs->pressNext("Ok");
+    ConsoleCapture out;
+    waitTask(page.saveCustomer());
+    waitTask(page.saveCustomer());
+    QCOMPARE(fakes->dialogs->lastMessage().title, QStringLiteral("Save Customer Info"));
+    QCOMPARE(out.lines().mid(0, 8), (QStringList{"ACME", " ", "", "", "Lyon", "", "ACME", ""}));
+    QVERIFY(out.has("Update customer"));
+    const Customer saved = *stores::get<CustomerState>().findCustomerByID("P1");
+    QCOMPARE(saved.create_at, createdAt);
+    QCOMPARE(saved.update_at.size(), 10);
+    QCOMPARE(saved.city, QStringLiteral("Lyon"));
+}
+
+void TestProjectDetail::printSelection()
+{
+    seed(fixtures::project(), {fixtures::leak("L1"), fixtures::leak("L2"), fixtures::leak("L3")});
+    MyProjectDetailPage page(fixtures::project());
+    QVERIFY(page.printAllBox()->isChecked());
+    for (LeakEditor *editor : page.editors())
+        QVERIFY(editor->printBox()->isChecked());
+    page.printAllBox()->click();
+    QVERIFY(!page.printAll());
+    QVERIFY(page.selectedLeaks(page.lastBuild()->leaks).empty());
+    ConsoleCapture out;
+    page.editor("L2")->printBox()->click();
+    QCOMPARE(out.lines(), QStringList{"check value: true"});
+    QVERIFY(!page.printAllBox()->isChecked());
+    const auto selected = page.selectedLeaks(page.lastBuild()->leaks);
+    QCOMPARE(selected.size(), size_t(1));
+    QCOMPARE(selected[0].id, QStringLiteral("L2"));
+
+    // A leak that arrives while the all-box is unticked starts unticked.
+    waitTask(stores::get<LeakState>().createLeakNoNotify(fixtures::leak("L4")));
+    page.build();
+    QVERIFY(!page.editor("L4")->printBox()->isChecked());
+    QCOMPARE(page.editors().size(), 4);
+}
+
+void TestProjectDetail::leakSaveWritesFieldsOnly()
+{
+    seed(fixtures::project(), {fixtures::leak("L1"), fixtures::leak("L2")});
+    MyProjectDetailPage page(fixtures::project());
+    LeakEditor *editor = page.editor("L1");
+    editor->locationField()->setText("Hall C");
+    editor->groupField()->setText("Line 9");
+    editor->noteField()->setText("fixed");
+    fakes->dialogs->pressNext("Ok");
+    ConsoleCapture out;
+    waitTask(page.saveLeak("L1"));
+    QCOMPARE(out.lines().mid(0, 3), (QStringList{"Hall C", "Line 9", "fixed"}));
+    QVERIFY(out.has("Save leak completed"));
+    QCOMPARE(fakes->dialogs->lastMessage().title, QStringLiteral("Save Leak"));
+    Leak expected = fixtures::leak("L1");
+    const Leak saved = *stores::get<LeakState>().findLeakByID("L1");
+    expected.location = "Hall C";
+    expected.grp = "Line 9";
+    expected.note = "fixed";
+    expected.update_at = saved.update_at;
+    QCOMPARE(saved, expected);
+    QVERIFY(saved.update_at != fixtures::leak("L1").update_at);
+    // The other editor keeps its own text and is not rebuilt.
+    LeakEditor *other = page.editor("L2");
+    other->noteField()->setText("typed, not saved");
+    page.build();
+    QCOMPARE(page.editor("L2"), other);
+    QCOMPARE(other->noteField()->text(), QStringLiteral("typed, not saved"));
+}
+
+void TestProjectDetail::leakDeleteAnswers_data()
+{
+    QTest::addColumn<QString>("answer"); // button text, or empty for a click beside
+    QTest::addColumn<QString>("printed");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("yes") << "yes" << "confirm" << true;
+    QTest::newRow("cancel") << "cancel" << "cancel" << false;
+    QTest::newRow("click beside") << "" << "null" << false;
+}
+
+void TestProjectDetail::leakDeleteAnswers()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, printed);
+    QFETCH(bool, deleted);
+    seed(fixtures::project(), {fixtures::leak("L1"), fixtures::leak("L2")});
+    MyProjectDetailPage page(fixtures::project());
+    if (answer.isEmpty())
+        fakes->dialogs->dismissNext();
+    else
+        fakes->dialogs->pressNext(answer);
+    if (deleted)
+        fakes->dialogs->pressNext("Ok");
+    ConsoleCapture out;
+    waitTask(page.deleteLeak("L1"));
+    QCOMPARE(fakes->dialogs->messages().first().title, QStringLiteral("Delete leak: TAG-L1"));
+    QCOMPARE(fakes->dialogs->messages().first().content, QStringLiteral("Are you sure to delete ?"));
+    QCOMPARE(out.lines().value(2), printed);
+    QCOMPARE(stores::get<LeakState>().findLeakByID("L1").has_value(), !deleted);
+    if (deleted) {
+        QCOMPARE(fakes->dialogs->lastMessage().title, QStringLiteral("Delete leak"));
+        QTRY_VERIFY(!page.editor("L1"));
+        QCOMPARE(page.summaryValue("Total Number of Leaks:"), QStringLiteral("1"));
+    }
+}
+
+void TestProjectDetail::failingLeakSaveShowsError()
+{
+    seed(fixtures::project(), {fixtures::leak("L1")});
+    runSql("CREATE TRIGGER refuse BEFORE UPDATE ON leak BEGIN SELECT RAISE(ABORT, 'read-only disk'); END");
+    MyProjectDetailPage page(fixtures::project());
+    page.editor("L1")->noteField()->setText("lost?");
+    fakes->dialogs->pressNext("Ok");
+    waitTask(page.saveLeak("L1"));
+    QCOMPARE(fakes->dialogs->lastMessage().title, QStringLiteral("Save leak error"));
+    QCOMPARE(fakes->dialogs->lastMessage().content, QStringLiteral("read-only disk"));
+    QCOMPARE(*stores::get<LeakState>().findLeakByID("L1"), fixtures::leak("L1"));
+}
+
+void TestProjectDetail::valuesInProjectUnits()
+{
+    Leak leak = fixtures::leak("L1");
+    leak.pressure = 6.25;
+    leak.calculate_costs = 234.5;
+    leak.sound_level = 42;
+    leak.tag = "ABC0042";
+    seed(fixtures::project(), {leak});
+    MyProjectDetailPage page(fixtures::project());
+    LeakEditor *editor = page.editor("L1");
+    QCOMPARE(editor->value("Pressure:"), QStringLiteral("6.3 bar"));
+    QCOMPARE(editor->value("Calculate Costs:"), QStringLiteral("235 EUR/year"));
+    QCOMPARE(editor->value("Sound Level:"), QStringLiteral("42.0 dB"));
+    QCOMPARE(editor->value("Distance:"), QStringLiteral("150 cm"));
+    QCOMPARE(editor->value("Calculate Loss:"), QStringLiteral("100.00 l/min"));
+    QCOMPARE(editor->value("Leak Created Time:"), QStringLiteral("2021-05-03 00:01:40"));
+    QCOMPARE(editor->tagText(), QStringLiteral("Tag: ABC0042"));
+    QVERIFY(editor->picture(1)->showsDefault());
+}
+
+void TestProjectDetail::memoButtonsAndPlayback()
+{
+    Leak leak = fixtures::leak("L1");
+    leak.voice1_url = "voices/a.wav";
+    leak.voice2_url = "";
+    seed(fixtures::project(), {leak});
+    const QString folder = env->appPath() + "/storage/P1/voices";
+    QDir().mkpath(folder);
+    QFile wav(folder + "/a.wav");
+    QVERIFY(wav.open(QIODevice::WriteOnly));
+    wav.write("RIFF");
+    wav.close();
+
+    MyProjectDetailPage page(fixtures::project());
+    MemoButton *memo1 = page.editor("L1")->memo(1);
+    MemoButton *memo2 = page.editor("L1")->memo(2);
+    QVERIFY(memo1->isPlayable());
+    QVERIFY(!memo2->isPlayable());
+
+    ConsoleCapture out;
+    memo2->click();
+    QVERIFY(out.lines().isEmpty());
+    QCOMPARE(fakes->audio->playbacks.size(), 0);
+
+    fakes->audio->holdPlayback = true;
+    memo1->click();
+    memo1->click();
+    QTRY_COMPARE(fakes->audio->playbacks.size(), 2);
+    QTRY_COMPARE(out.lines().filter(" get asset ready").size(), 2);
+    QCOMPARE(out.lines().filter(" begin2").size(), 2);
+    QVERIFY(out.has("path: " + env->appPath() + "/storage/P1/voices/a.wav"));
+    QCOMPARE(out.lines().filter(" end2").size(), 0);
+    fakes->audio->finishAll();
+    QTRY_COMPARE(out.lines().filter(" end2").size(), 2);
+    QVERIFY(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}(\\d{3})? end2$")
+                .match(out.lines().last())
+                .hasMatch());
+}
+
+QTEST_MAIN(TestProjectDetail)
+#include "test_project_detail.moc"
