@@ -11,6 +11,7 @@ PACKAGES=(
   xvfb xauth x11-utils python3-xlib xdg-utils imagemagick poppler-utils
   python3 python3-fonttools fonts-dejavu-core
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 ccache
+  clang-14 libclang-rt-14-dev llvm-14 ninja-build
 )
 
 missing=()

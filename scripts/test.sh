@@ -1,17 +1,47 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test; then runs the
+# fuzz target for about a minute and the whole suite again under AddressSanitizer
+# and UndefinedBehaviorSanitizer.
 # Usage: ./scripts/test.sh [ctest arguments...]
+# SKIP_FUZZ=1 and SKIP_SANITIZE=1 leave out the fuzzing and the sanitizer run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+SOURCE_DIR="$PWD"
 
 ./scripts/deps.sh
 
 # Paths below the checkout are hashed relative to it, so another clone reuses the cache.
 export CCACHE_BASEDIR="$PWD"
+# The precompiled headers are cacheable only with these.
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 BUILD_DIR="${BUILD_DIR:-build}"
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$BUILD_DIR" -j2
 
 export QT_QPA_PLATFORM=offscreen
-cd "$BUILD_DIR"
-ctest --output-on-failure "$@"
+(cd "$BUILD_DIR" && ctest --output-on-failure "$@")
+
+# libFuzzer over the description file and the path rules; a crash fails the run
+# and leaves its input in build-fuzz/crash-*.
+if [ "${SKIP_FUZZ:-0}" != 1 ]; then
+  FUZZ_DIR="${FUZZ_BUILD_DIR:-build-fuzz}"
+  cmake -S fuzz -B "$FUZZ_DIR" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+  cmake --build "$FUZZ_DIR" -j2
+  scratch="$(mktemp -d)"
+  trap 'rm -rf "$scratch"' EXIT
+  "$FUZZ_DIR/fuzz_description_file" -max_total_time=60 -print_final_stats=1 \
+    -artifact_prefix="$FUZZ_DIR/" "$scratch" fuzz/corpus
+fi
+
+# The whole suite under ASan and UBSan. The Windows host test is left out: it
+# cross-compiles with mingw, which builds none of our code under the sanitizers.
+if [ "${SKIP_SANITIZE:-0}" != 1 ]; then
+  ASAN_DIR="${ASAN_BUILD_DIR:-build-asan}"
+  cmake -S . -B "$ASAN_DIR" -G Ninja -DVXR_SANITIZE=ON -DVXR_BUILD_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g"
+  cmake --build "$ASAN_DIR" -j2
+  export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1"
+  export LSAN_OPTIONS="suppressions=$SOURCE_DIR/scripts/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  (cd "$ASAN_DIR" && ctest --output-on-failure -E '^windows_host$' "$@")
+fi

@@ -426,6 +426,10 @@ void TestImport::refusedFiles_data()
     QTest::newRow("not JSON") << "" << QByteArray("{\"project\": ") << unreadable << "parse error" << none;
     QTest::newRow("not UTF-8") << "" << QByteArray("{\"project\": \"\xff\xfe\"}") << unreadable << "not UTF-8"
                                << none;
+    // Copying a value nested this deep used to overflow the stack.
+    const int deep = 200000;
+    QTest::newRow("nested too deep") << "" << "{\"project\": " + QByteArray(deep, '[') + QByteArray(deep, ']') + ", \"leaks\": []}"
+                                     << unreadable << "nested deeper than 64 levels" << none;
     QTest::newRow("top level array") << "" << QByteArray("[]") << unreadable
                                      << "the top level must be an object, but is an array" << none;
     QTest::newRow("project text") << "/project" << QByteArray("\"P1\"") << unreadable

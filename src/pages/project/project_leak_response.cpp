@@ -24,6 +24,39 @@ const ColumnMap &member(const ColumnMap &map, const char *key)
     return it == map.end() ? null : *it;
 }
 
+// A description file nests three levels deep. The decoder copies nested values
+// recursively when an object grows, so a file nested some ten thousand levels
+// deep would overflow the stack; such a file is refused before decoding.
+constexpr int kMaxNesting = 64;
+
+void checkNesting(std::string_view text)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxNesting)
+                throw RecordTypeError("project_leaks.json: the values are nested deeper than "
+                                      + std::to_string(kMaxNesting) + " levels (at byte "
+                                      + std::to_string(i + 1) + ")");
+        } else if (c == ']' || c == '}') {
+            if (--depth < 0)
+                return; // unbalanced: the decoder tells where
+        }
+    }
+}
+
 } // namespace
 
 ProjectLeakResponse ProjectLeakResponse::fromJson(const ColumnMap &map)
@@ -70,5 +103,6 @@ ColumnMap ProjectLeakResponse::toJson() const
 
 ProjectLeakResponse ProjectLeakResponse::parse(std::string_view text)
 {
+    checkNesting(text);
     return fromJson(ColumnMap::parse(text));
 }

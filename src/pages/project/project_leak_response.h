@@ -21,6 +21,7 @@ struct ProjectLeakResponse
 
     // Decodes the text of a description file and builds the record. Integers and
     // numbers with a fraction or exponent stay apart, so 10.0 is no integer.
-    // Throws nlohmann's parse error for text that is not JSON, RecordTypeError as above.
+    // Throws nlohmann's parse error for text that is not JSON, RecordTypeError as above
+    // and for values nested deeper than any description file nests them.
     static ProjectLeakResponse parse(std::string_view text);
 };
