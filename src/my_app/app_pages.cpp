@@ -1,8 +1,9 @@
 #include "my_app/routes.h"
 
 #include "pages/help/help_page.h"
-#include "pages/placeholder/placeholder_page.h"
 #include "pages/project/project_page.h"
+#include "pages/project_detail/report_flow.h"
+#include "pages/service_company/service_company_page.h"
 
 // The pages behind the route table. Whoever builds one of these pages replaces
 // its placeholder line here with the real page.
@@ -10,6 +11,8 @@ void routes::installAppPages()
 {
     setPage(project, [] { return new ProjectPage; });
     setPage(leak, [] { return new LeakDetailPage; });
-    setPage(serviceCompany, [] { return new PlaceholderPage(QStringLiteral("Service Company"), serviceCompany); });
+    setPage(serviceCompany, [] { return new ServiceCompanyPage; });
     setPage(help, [] { return new HelpPage; });
+    // What the detail page's "Generate PDF" buttons run.
+    report_flow::install();
 }
