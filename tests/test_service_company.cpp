@@ -290,18 +290,25 @@ void TestServiceCompany::failingWriteShowsError()
 void TestServiceCompany::logoSizeBoundary_data()
 {
     QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("reported"); // what the chooser says; 0 for the true size
     QTest::addColumn<bool>("taken");
-    QTest::newRow("5,000,000 bytes") << qint64(5'000'000) << true;
-    QTest::newRow("5,000,001 bytes") << qint64(5'000'001) << false;
+    QTest::newRow("5,000,000 bytes") << qint64(5'000'000) << qint64(0) << true;
+    QTest::newRow("5,000,001 bytes") << qint64(5'000'001) << qint64(0) << false;
+    QTest::newRow("grew after it was chosen") << qint64(5'000'001) << qint64(1000) << false;
 }
 
 void TestServiceCompany::logoSizeBoundary()
 {
     QFETCH(qint64, size);
+    QFETCH(qint64, reported);
     QFETCH(bool, taken);
     const QString path = writePicture("big.png", Qt::red, QSize(40, 20), size);
     MyServiceCompanyPage page;
-    fakes->choosers->answerNextFile(platform::PickedFile::fromPath(path));
+    platform::PickedFile file = platform::PickedFile::fromPath(path);
+    QCOMPARE(file.size, size);
+    if (reported > 0)
+        file.size = reported;
+    fakes->choosers->answerNextFile(file);
     fakes->dialogs->pressNext("Ok");
     waitTask(page.state()->_uploadLogo());
     if (taken) {

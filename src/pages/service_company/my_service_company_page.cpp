@@ -176,12 +176,14 @@ void MyServiceCompanyPageState::makeWidgets(const ServiceCompany &company)
     form->setColumnStretch(0, 1);
     form->setColumnStretch(1, 1);
     auto *left = new QVBoxLayout;
+    left->setSpacing(8);
     left->addWidget(_buildNameField(company.name));
     left->addWidget(_buildAddress1Field(company.address1));
     left->addWidget(_buildAddress2Field(company.address2));
     left->addWidget(_buildZipField(company.zip));
     left->addStretch();
     auto *right = new QVBoxLayout;
+    right->setSpacing(8);
     right->addWidget(_buildCityField(company.city));
     right->addWidget(_buildCountryField(company.country));
     right->addWidget(_buildContactEmailField(company.contact_email));
