@@ -22,6 +22,9 @@ QFont LayoutContext::font(const TextStyle &style) const
     QFont font = family.isEmpty() ? QFont() : QFont(family);
     font.setPointSizeF(style.size);
     font.setWeight(style.bold ? QFont::Bold : QFont::Normal);
+    // No ligatures: the PDF would map a ligature glyph to one character (U+FB01
+    // for "fi"), and text copied out of the document would differ from the text.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 

@@ -103,6 +103,13 @@ void Divider::paint(PaintContext &ctx, const QRectF &rect) const
     p.drawLine(QPointF(rect.left(), y), QPointF(rect.right(), y));
 }
 
+std::vector<Fragment> KeepTogether::fragments(const LayoutContext &ctx, double width)
+{
+    Fragment f = wholeFragment(layout(ctx, width));
+    f.keepWithNext = m_keepWithNext;
+    return {f};
+}
+
 double Padding::layout(const LayoutContext &ctx, double width)
 {
     const double inner = std::max(0.0, width - m_margins.left() - m_margins.right());

@@ -108,13 +108,18 @@ private:
 class KeepTogether : public Block {
 public:
     explicit KeepTogether(BlockPtr child) : m_child(std::move(child)) {}
+    // Also moved to the next page when what follows it does not fit below it
+    // there (for a heading).
+    void setKeepWithNext(bool keep) { m_keepWithNext = keep; }
 
     double layout(const LayoutContext &ctx, double width) override { return m_child->layout(ctx, width); }
     void paint(PaintContext &ctx, const QRectF &rect) const override { m_child->paint(ctx, rect); }
+    std::vector<Fragment> fragments(const LayoutContext &ctx, double width) override;
     void forEachChild(const std::function<void(const Block &)> &f) const override { f(*m_child); }
 
 private:
     BlockPtr m_child;
+    bool m_keepWithNext = false;
 };
 
 } // namespace pdf

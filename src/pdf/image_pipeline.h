@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QHash>
 #include <QImage>
 #include <QThreadPool>
 
@@ -14,6 +15,8 @@ class Picture;
 // Decodes the pictures of a document on worker threads a few ahead of the
 // painter, in the order they will be painted, and drops each decoded image
 // after its last use, so memory stays flat however many pictures there are.
+// Pictures of the same source drawn at the same size share one decoded image,
+// which the PDF then holds once.
 class ImagePipeline {
 public:
     // `uses`: the pictures in painting order; one may be painted more than once.
@@ -40,12 +43,16 @@ private:
         bool started = false;
     };
 
+    static QString keyOf(const Picture *picture);
     void start(const Picture *picture, Entry &entry);
     void topUp();
 
     QThreadPool m_pool;
-    std::unordered_map<const Picture *, Entry> m_entries;
-    std::vector<const Picture *> m_order;
+    std::unordered_map<const Picture *, QString> m_keys;
+    // By source and decode size; the picture is the first one announced.
+    QHash<QString, Entry> m_entries;
+    QHash<QString, const Picture *> m_first;
+    std::vector<QString> m_order;
     size_t m_next = 0;
     int m_live = 0;
     int m_ahead;

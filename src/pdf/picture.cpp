@@ -56,6 +56,13 @@ ImageSource ImageSource::fromData(const QByteArray &data, const QString &name)
     return s;
 }
 
+QString ImageSource::identity() const
+{
+    if (isFile())
+        return QStringLiteral("file:") + m_path;
+    return QStringLiteral("data:%1:%2").arg(quintptr(m_data.constData())).arg(m_data.size());
+}
+
 QSize ImageSource::size() const
 {
     Reader r = openReader(m_path, m_data);

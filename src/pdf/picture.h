@@ -18,6 +18,9 @@ public:
 
     const QString &name() const { return m_name; }
     bool isFile() const { return !m_path.isEmpty(); }
+    // Equal for sources that read the same file or share the same bytes, so a
+    // picture shown in several places can be decoded and embedded once.
+    QString identity() const;
 
     // Size in pixels as shown (after the orientation stored in the file); reads
     // only the header. Throws std::runtime_error naming the picture when the

@@ -41,7 +41,7 @@ double Text::layout(const LayoutContext &ctx, double width)
     const double k = ctx.scale();
     m_layout = std::make_unique<QTextLayout>(m_text, ctx.font(m_style), ctx.device());
     QTextOption option(m_alignment);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(m_wrap == Wrap::Words ? QTextOption::WordWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_layout->setTextOption(option);
     m_layout->setCacheEnabled(true);
 

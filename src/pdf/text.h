@@ -13,6 +13,15 @@ class Text : public Block {
 public:
     explicit Text(QString text, TextStyle style = {}, Qt::Alignment alignment = Qt::AlignLeft);
 
+    enum class Wrap {
+        // At word boundaries, and inside a word that is wider than the block.
+        Anywhere,
+        // At word boundaries only: a longer word (a number, a date) stays whole
+        // and reaches past the block's edge on the side away from its alignment.
+        Words,
+    };
+    void setWrap(Wrap wrap) { m_wrap = wrap; }
+
     const QString &text() const { return m_text; }
     const TextStyle &style() const { return m_style; }
     Qt::Alignment alignment() const { return m_alignment; }
@@ -31,6 +40,7 @@ private:
     QString m_text;
     TextStyle m_style;
     Qt::Alignment m_alignment;
+    Wrap m_wrap = Wrap::Anywhere;
     std::unique_ptr<QTextLayout> m_layout;
     double m_height = 0;
 };

@@ -822,8 +822,14 @@ QCoro::Task<> MyProjectDetailPage::generatePdf()
         co_return;
     platform::showProgress(QStringLiteral("Generate PDF report ..."));
     try {
-        if (reportFlow())
-            co_await reportFlow()(*this, *m_build);
+        // Flow and inputs are named locals: g++ 12 mishandles temporaries with
+        // destructors inside a co_await expression.
+        const ReportFlow flow = reportFlow();
+        if (flow) {
+            Build inputs = *m_build;
+            QCoro::Task<> task = flow(*this, std::move(inputs));
+            co_await std::move(task);
+        }
     } catch (const std::exception &e) {
         console::print(QStringLiteral("Exception: ") + whatOf(e));
     }

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "models/customer.h"
+#include "models/leak.h"
+#include "models/project.h"
+#include "models/project_summary.h"
+#include "models/service_company.h"
+#include "pdf/block.h"
+#include "pdf/document.h"
+#include "pdf/picture.h"
+#include "report/leak_statistics.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <vector>
+
+// The PDF leak report of one project: front page, statistics by location, group
+// and grade, one block per selected leak, and the project's notes.
+class PdfVXRApi
+{
+public:
+    // Leak id to where that leak's first or second picture comes from: its file
+    // in the project storage folder, or the default picture.
+    using PictureMap = QHash<QString, pdf::ImageSource>;
+
+    // Builds the report and saves it as `fileName` in the documents folder;
+    // yields the saved file's path. `leaks` are all the project's leaks (the
+    // statistics), `selectedLeaks` those listed one by one. Any failure (an
+    // unreadable asset, a picture that is no picture, a refused file name, a
+    // failed write) ends the task with an error naming its cause; nothing is
+    // written then. Pictures are read from their files only while the pages are
+    // written, each decoded at print size and dropped once drawn.
+    static QCoro::Task<QString> generate(QString fileName, Project project, ProjectSummary summary,
+                                         Customer customer, ServiceCompany company, std::vector<Leak> leaks,
+                                         std::vector<Leak> selectedLeaks);
+
+    // What a report is made of besides the records.
+    struct Resources
+    {
+        QByteArray regularFont;
+        QByteArray boldFont;
+        pdf::ImageSource logo;
+        PictureMap firstPictures;
+        PictureMap secondPictures;
+    };
+    // Reads the fonts, the logo (the default logo when the logo file is missing)
+    // and finds each leak's pictures in the project storage folder under `appPath`
+    // (the default picture for a missing file). Throws when an asset cannot be read.
+    static Resources loadResources(const QString &appPath, const QString &logoPath, const QString &projectId,
+                                   const std::vector<Leak> &leaks);
+
+    // The six sections, for fonts registered under the families in `theme`.
+    static void addSections(pdf::Document &document, const Resources &resources, const Project &project,
+                            const ProjectSummary &summary, const Customer &customer, const ServiceCompany &company,
+                            const std::vector<Leak> &leaks, const std::vector<Leak> &selectedLeaks);
+
+    // Layout pieces.
+    static pdf::BlockPtr buildCustomHeader(const QString &title, double fontSize);
+    static pdf::BlockPtr buildText(const QString &label, double labelWidth, const QString &value);
+    static pdf::BlockPtr buildTitleValueUnitText(const QString &title, double titleWidth, const QString &unit,
+                                                 const QString &value, double valueWidth);
+    static pdf::BlockPtr buildServiceCompanyLogo(const pdf::ImageSource &logo);
+    static pdf::BlockPtr buildPageHeader(const pdf::ImageSource &logo);
+    static pdf::BlockPtr buildPageFooter(int page, int pageCount);
+
+    // Front and notes sections.
+    static pdf::BlockPtr buildProjectInfo2(const Project &project, const Customer &customer);
+    static pdf::BlockPtr buildServiceCompanyInfo2(const ServiceCompany &company);
+    static pdf::BlockPtr buildProjectSummary2(const Project &project, const ProjectSummary &summary);
+    static pdf::BlockPtr buildProjectNote(const Project &project);
+
+    // Statistics sections; an empty leak list gives an empty block.
+    static pdf::BlockPtr buildLeakStatisticsPage(const std::vector<Leak> &leaks, const Project &project);
+    static pdf::BlockPtr buildGroupStatisticsPage(const std::vector<Leak> &leaks, const Project &project);
+    static pdf::BlockPtr buildLeakGradeStatisticsPage(const std::vector<Leak> &leaks, const Project &project);
+    static pdf::BlockPtr buildTable(const std::vector<report::StatisticsRow> &rows, const QStringList &headers);
+
+    // List of leakages: one block per leak, never split between pages.
+    static pdf::BlockPtr buildLeakList(const std::vector<Leak> &leaks, const Project &project,
+                                       const PictureMap &firstPictures, const PictureMap &secondPictures);
+    static pdf::BlockPtr buildLeak2(const Leak &leak, const Project &project, const pdf::ImageSource &firstPicture,
+                                    const pdf::ImageSource &secondPicture);
+
+    // The Tag column's text: the last three characters of the tag, or the whole
+    // tag when it is shorter.
+    static QString shortTag(const QString &tag);
+};

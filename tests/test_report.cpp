@@ -1,0 +1,414 @@
+#include "api/pdf_vxr_api.h"
+#include "data/storage_manager.h"
+#include "pdf/bar_chart.h"
+#include "pdf/pie_chart.h"
+#include "pdf/table.h"
+#include "report/leak_statistics.h"
+#include "utils/assets.h"
+#include "utils/utils.h"
+
+#include "fixtures.h"
+#include "poppler.h"
+#include "test_env.h"
+#include "wait_task.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+// The leak report: real PDFs read back with poppler, and the statistics model.
+
+Q_DECLARE_METATYPE(std::vector<Leak>)
+
+namespace {
+
+std::vector<Leak> leaksWith(int count, const std::function<void(Leak &, int)> &change)
+{
+    std::vector<Leak> leaks;
+    for (int i = 0; i < count; ++i) {
+        Leak leak = fixtures::leak(QStringLiteral("L%1").arg(i + 1));
+        change(leak, i);
+        leaks.push_back(leak);
+    }
+    return leaks;
+}
+
+template <class T>
+std::vector<const T *> blocksIn(const pdf::BlockPtr &block)
+{
+    return pdf::findAll<T>(*block);
+}
+
+// Text of a page with runs of blanks made single, so table rows read as words.
+QString simplifiedPage(const QString &pdf, int page)
+{
+    QStringList lines;
+    for (const QString &line : poppler::text(pdf, page).split(QLatin1Char('\n')))
+        lines << line.simplified();
+    return lines.join(QLatin1Char('\n'));
+}
+
+int pageWith(const QString &pdf, const QString &text)
+{
+    for (int page = 1; page <= poppler::pageCount(pdf); ++page)
+        if (poppler::text(pdf, page).contains(text))
+            return page;
+    return 0;
+}
+
+void writePicture(const QString &path, QSize size, QColor color)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QVERIFY(image.save(path, "JPG"));
+}
+
+} // namespace
+
+class TestReport : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestEnv> m_env;
+
+    struct Inputs
+    {
+        Project project = fixtures::project();
+        Customer customer = fixtures::customer();
+        ServiceCompany company = fixtures::serviceCompany();
+        std::vector<Leak> leaks;
+        std::vector<Leak> selected;
+    };
+
+    QString generate(const Inputs &in, const QString &name = QStringLiteral("report.pdf"))
+    {
+        const ProjectSummary summary = ProjectSummary::of(in.project, in.leaks);
+        const QString file =
+            waitTask(PdfVXRApi::generate(name, in.project, summary, in.customer, in.company, in.leaks, in.selected));
+        // VXR_KEEP_REPORTS=<folder> keeps a copy of every report, to look at the pages.
+        if (const QString keep = qEnvironmentVariable("VXR_KEEP_REPORTS"); !keep.isEmpty()) {
+            const QString copy = QStringLiteral("%1/%2_%3").arg(keep, QString::fromLatin1(QTest::currentTestFunction()), name);
+            QFile::remove(copy);
+            QFile::copy(file, copy);
+        }
+        return file;
+    }
+
+    QString storage(const QString &relative) const
+    {
+        return StorageManager::appPath() + QStringLiteral("/storage/P1/") + relative;
+    }
+
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<TestEnv>();
+        StorageManager::instance();
+    }
+    void cleanup() { m_env.reset(); }
+
+    void reportWithEverySection()
+    {
+        Inputs in;
+        in.customer.name = QStringLiteral("上海压缩空气有限公司 ACME 0101");
+        in.project.note = QStringLiteral("夜班检查, 3 leaks fixed on 2021-05-04");
+        in.leaks = leaksWith(3, [](Leak &leak, int i) {
+            leak.tag = QStringLiteral("ABC004%1").arg(i + 1);
+            leak.location = i < 2 ? QStringLiteral("Hall A") : QStringLiteral("Hall B");
+            leak.grp = i == 0 ? QStringLiteral("Line 1") : QStringLiteral("Line 2");
+            leak.leakage_grade = i;
+        });
+        in.leaks[2].calculate_loss = 50;
+        in.selected = {in.leaks[0], in.leaks[2]};
+        ConsoleCapture console;
+        const QString file = generate(in);
+        QCOMPARE(file, m_env->docPath() + QStringLiteral("/report.pdf"));
+
+        // Footer on every page, counted over the whole document. A leak block
+        // with its pictures takes most of a page, so the list has two pages.
+        const int pages = poppler::pageCount(file);
+        QCOMPARE(pages, 7);
+        for (int page = 1; page <= pages; ++page)
+            QVERIFY2(poppler::text(file, page).contains(QStringLiteral("Page %1 of %2").arg(page).arg(pages)),
+                     qPrintable(QString::number(page)));
+
+        // Each section starts a page.
+        const QStringList firstLines{QStringLiteral("Leak Report"), QStringLiteral("Leak Statistics"),
+                                     QStringLiteral("Group Statistics"), QStringLiteral("Leak Grade Statistics"),
+                                     QStringLiteral("List of Leakages"), QStringLiteral("Notes/Additional Info")};
+        for (int i = 0; i < firstLines.size(); ++i)
+            QCOMPARE(pageWith(file, firstLines[i]), i < 5 ? i + 1 : pages);
+
+        const QString front = simplifiedPage(file, 1);
+        for (const char *line : {"Project Info", "Service Company", "Project Summary", "Project Name: Plant P1",
+                                 "Address: 1 Main Street", "12345 Springfield", "Start Date: 2021-05-03",
+                                 "Name: Leak Hunters", "Contact: info@example.com", "Total Number of Leaks: 3",
+                                 "Total estimate losses: 250.00 l/min", "Total estimate costs: 2880 EUR",
+                                 "Operation hour/year: 8000 Hours", "Cost/1000m3: 20.00 EUR"})
+            QVERIFY2(front.contains(QString::fromUtf8(line)), line);
+        // Chinese text and the digits 0 and 1 copy out exactly.
+        QVERIFY(front.contains(QStringLiteral("Customer: 上海压缩空气有限公司 ACME 0101")));
+        QVERIFY(poppler::text(file, pages).contains(QStringLiteral("夜班检查, 3 leaks fixed on 2021-05-04")));
+
+        const QString locations = simplifiedPage(file, 2);
+        QVERIFY(locations.contains(QStringLiteral("Location Number of leaks Leak losses(l/min) Leak costs(EUR)")));
+        QVERIFY(locations.contains(QStringLiteral("Hall A 2 200.00 1920")));
+        QVERIFY(locations.contains(QStringLiteral("Hall B 1 50.00 960")));
+        QVERIFY(locations.contains(QStringLiteral("Leak losses by location")));
+        QVERIFY(locations.contains(QStringLiteral("80%")));
+        QVERIFY(locations.contains(QStringLiteral("20%")));
+
+        const QString grades = simplifiedPage(file, 4);
+        QVERIFY(grades.contains(QStringLiteral("Grade Level Number of leaks Leak losses(l/min) Leak costs(EUR)")));
+        QVERIFY(grades.contains(QStringLiteral("Level 3 0 0.00 0")));
+        for (const char *text : {"Leak losses by Grade", "Leak numbers by Grade", "Leak Grade", "Number of Leaks"})
+            QVERIFY2(grades.contains(QLatin1String(text)), text);
+        for (const poppler::Word &word : poppler::words(file))
+            if (word.page == 4 && word.text == QLatin1String("Level"))
+                QVERIFY(word.box.width() > 0);
+
+        const QString list = simplifiedPage(file, 5) + simplifiedPage(file, 6);
+        for (const char *line : {"Tag Leak Info Losses", "041 Location: Hall A 100.00 l/min", "Group: Line 1 960 EUR/year",
+                                 "Grade: 0 Sound Level: 42 dB", "Distance: 150 cm Pressure: 6.50 bar",
+                                 "Recorded: 2021-05-03 Last updated: 2021-05-03", "Notes: hissing", "043 Location: Hall B"})
+            QVERIFY2(list.contains(QLatin1String(line)), line);
+        QVERIFY(!list.contains(QLatin1String("042")));
+
+        for (const poppler::Font &font : poppler::fonts(file)) {
+            QVERIFY2(font.embedded, qPrintable(font.name));
+            QVERIFY2(font.name.contains(QLatin1String("NotoSansSC")), qPrintable(font.name));
+        }
+        QVERIFY(console.has(QStringLiteral("Hall A, 2, 200.0, 1920.0")));
+        QVERIFY(console.has(QStringLiteral("Line 2 2 150.0 1920.0")));
+        QVERIFY(console.has(QStringLiteral("3 0 0.0 0.0")));
+        QVERIFY(console.has(QStringLiteral("Total losses: 250.0")));
+    }
+
+    void picturesAndLogoFromFilesOrDefaults()
+    {
+        Inputs in;
+        in.leaks = leaksWith(2, [](Leak &leak, int i) {
+            leak.image1_url = QStringLiteral("images/L%1_1.jpg").arg(i + 1);
+            leak.image2_url = QStringLiteral("images/L%1_2.jpg").arg(i + 1);
+        });
+        in.selected = in.leaks;
+        // Only the first picture of the first leak is on disk.
+        writePicture(storage(QStringLiteral("images/L1_1.jpg")), QSize(300, 200), Qt::red);
+
+        const auto sizesOn = [](const QString &file, int page) {
+            QList<QSize> sizes;
+            for (const poppler::Image &image : poppler::images(file))
+                if (image.page == page || page == 0)
+                    sizes << QSize(image.width, image.height);
+            return sizes;
+        };
+        QString file = generate(in);
+        const QSize defaultPicture = QImage(assets::path(QStringLiteral("images/defaultPic.png"))).size();
+        const QList<QSize> sizes = sizesOn(file, 0);
+        QCOMPARE(sizes.count(QSize(300, 200)), 1);
+        QCOMPARE(sizes.count(defaultPicture), 3);
+        // The default picture is embedded once however often it is shown.
+        QSet<int> objects;
+        for (const poppler::Image &image : poppler::images(file))
+            if (QSize(image.width, image.height) == defaultPicture)
+                objects.insert(image.object);
+        QCOMPARE(objects.size(), 1);
+        // The default logo, 14 pt high at 200 dpi, heads every page.
+        const QSize defaultLogo = QImage(assets::path(QStringLiteral("images/Logo_default_white.png"))).size();
+        const int logoHeight = int(std::ceil(14 * 200 / 72.0));
+        const QSize headerLogo(int(std::ceil(14.0 * defaultLogo.width() / defaultLogo.height() * 200 / 72)), logoHeight);
+        for (int page = 1; page <= poppler::pageCount(file); ++page)
+            QVERIFY2(sizesOn(file, page).contains(headerLogo), qPrintable(QString::number(page)));
+
+        // A logo file replaces the default logo.
+        writePicture(StorageManager::instance().getLogoPath(), QSize(400, 400), Qt::blue);
+        file = generate(in);
+        QVERIFY(sizesOn(file, 3).contains(QSize(logoHeight, logoHeight)));
+        QVERIFY(!sizesOn(file, 3).contains(headerLogo));
+    }
+
+    void undecodablePictureEndsTheReportNamingTheFile()
+    {
+        Inputs in;
+        in.leaks = leaksWith(2, [](Leak &, int) {});
+        in.selected = {in.leaks[0]};
+        QDir().mkpath(storage(QStringLiteral("images")));
+        QFile broken(storage(QStringLiteral("images/L2_1.jpg")));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("this is no JPEG");
+        broken.close();
+        // Not selected: its picture is never drawn, so it does no harm.
+        generate(in);
+
+        in.selected = in.leaks;
+        try {
+            generate(in, QStringLiteral("second.pdf"));
+            QFAIL("the report was written");
+        } catch (const std::exception &e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(broken.fileName()), e.what());
+        }
+        QVERIFY(!QFile::exists(m_env->docPath() + QStringLiteral("/second.pdf")));
+    }
+
+    void reportWithoutLeaksOrSelection_data()
+    {
+        QTest::addColumn<int>("leakCount");
+        QTest::newRow("project without leaks") << 0;
+        QTest::newRow("nothing selected") << 4;
+    }
+    void reportWithoutLeaksOrSelection()
+    {
+        QFETCH(int, leakCount);
+        Inputs in;
+        in.leaks = leaksWith(leakCount, [](Leak &, int) {});
+        const QString file = generate(in);
+        QCOMPARE(poppler::pageCount(file), 6);
+        if (leakCount == 0) {
+            for (int page = 2; page <= 4; ++page)
+                QCOMPARE(poppler::text(file, page).simplified(), QStringLiteral("Page %1 of 6").arg(page));
+            QVERIFY(simplifiedPage(file, 1).contains(QStringLiteral("Total Number of Leaks: 0")));
+        }
+        QCOMPARE(poppler::text(file, 5).simplified(), QStringLiteral("List of Leakages Page 5 of 6"));
+    }
+
+    void statisticsRowsAndTables_data()
+    {
+        QTest::addColumn<std::vector<Leak>>("leaks");
+        QTest::addColumn<int>("section"); // 2 locations, 3 groups, 4 grades
+        QTest::addColumn<QList<int>>("tableRows");
+        QTest::addColumn<QStringList>("firstColumn");
+        QTest::addColumn<int>("slices"); // -1: no pie chart
+
+        QTest::newRow("letter case and blanks count")
+            << leaksWith(4, [](Leak &l, int i) { l.location = QStringList{"Hall A", "hall A", "Hall A ", "Hall A"}[i]; })
+            << 2 << QList<int>{3} << QStringList{"Hall A", "hall A", "Hall A "} << 3;
+        QTest::newRow("21 groups") << leaksWith(21, [](Leak &l, int i) { l.grp = QStringLiteral("G%1").arg(i + 1); })
+                                   << 3 << QList<int>{20, 1} << QStringList{} << 21;
+        QTest::newRow("105 locations")
+            << leaksWith(105, [](Leak &l, int i) { l.location = QStringLiteral("Room %1").arg(i + 1); }) << 2
+            << QList<int>{20, 20, 20, 20, 20} << QStringList{} << 105;
+        QTest::newRow("grade 7 after Level 4")
+            << leaksWith(3, [](Leak &l, int i) { l.leakage_grade = QList<int>{7, 2, 7}[i]; }) << 4 << QList<int>{6}
+            << QStringList{"Level 0", "Level 1", "Level 2", "Level 3", "Level 4", "Level 7"} << 6;
+        QTest::newRow("no losses: no pie")
+            << leaksWith(3, [](Leak &l, int) { l.calculate_loss = 0; }) << 2 << QList<int>{1} << QStringList{"Hall A"} << -1;
+        QTest::newRow("no losses: no grade pie")
+            << leaksWith(3, [](Leak &l, int) { l.calculate_loss = 0; }) << 4 << QList<int>{5} << QStringList{} << -1;
+    }
+    void statisticsRowsAndTables()
+    {
+        QFETCH(std::vector<Leak>, leaks);
+        QFETCH(int, section);
+        QFETCH(QList<int>, tableRows);
+        QFETCH(QStringList, firstColumn);
+        QFETCH(int, slices);
+        const Project project = fixtures::project();
+        ConsoleCapture console;
+        const pdf::BlockPtr block = section == 2   ? PdfVXRApi::buildLeakStatisticsPage(leaks, project)
+                                    : section == 3 ? PdfVXRApi::buildGroupStatisticsPage(leaks, project)
+                                                   : PdfVXRApi::buildLeakGradeStatisticsPage(leaks, project);
+        const auto tables = blocksIn<pdf::Table>(block);
+        QList<int> rows;
+        for (const pdf::Table *table : tables)
+            rows << int(table->rows().size());
+        QCOMPARE(rows, tableRows);
+        if (!firstColumn.isEmpty()) {
+            QStringList labels;
+            for (const QStringList &row : tables[0]->rows())
+                labels << row[0];
+            QCOMPARE(labels, firstColumn);
+        }
+        const auto pies = blocksIn<pdf::PieChart>(block);
+        QCOMPARE(int(pies.size()), slices < 0 ? 0 : 1);
+        if (slices >= 0)
+            QCOMPARE(int(pies[0]->slices().size()), slices);
+        if (section == 4) {
+            QCOMPARE(blocksIn<pdf::BarChart>(block).size(), size_t(1));
+            if (!pies.empty())
+                QVERIFY(pies[0]->legendPlacement() == pdf::PieChart::LegendPlacement::Centred);
+        } else {
+            for (int t = 0; t < 5; ++t)
+                QVERIFY(console.has(QStringLiteral("Length of t%1: %2").arg(t + 1).arg(t < rows.size() ? rows[t] : 0)));
+        }
+    }
+
+    void twentyOneGroupsRepeatTheHeaderRow()
+    {
+        Inputs in;
+        in.leaks = leaksWith(21, [](Leak &l, int i) { l.grp = QStringLiteral("G%1").arg(i + 1); });
+        const QString file = generate(in);
+        const QString groups = simplifiedPage(file, 3);
+        QCOMPARE(groups.count(QStringLiteral("Group Number of leaks Leak losses(l/min) Leak costs(EUR)")), 2);
+        QVERIFY(groups.indexOf(QStringLiteral("G20 1 100.00 960")) < groups.lastIndexOf(QStringLiteral("Group Number")));
+        QVERIFY(groups.lastIndexOf(QStringLiteral("Group Number")) < groups.indexOf(QStringLiteral("G21 1 100.00 960")));
+    }
+
+    void pieSlicesColoursAndLegends()
+    {
+        // Shares 5.9 %, 6.0 %, 44.05 % and 44.05 %.
+        const std::vector<double> losses{59, 60, 440.5, 440.5};
+        const std::vector<Leak> leaks = leaksWith(4, [&](Leak &l, int i) {
+            l.location = QStringLiteral("Hall %1").arg(QChar(u'A' + i));
+            l.calculate_loss = losses[size_t(i)];
+        });
+        const pdf::BlockPtr block = PdfVXRApi::buildLeakStatisticsPage(leaks, fixtures::project());
+        const auto pies = blocksIn<pdf::PieChart>(block);
+        QCOMPARE(pies.size(), size_t(1));
+        const auto &slices = pies[0]->slices();
+        QCOMPARE(slices.size(), size_t(4));
+        QCOMPARE(slices[0].legend, QString());
+        QCOMPARE(slices[1].legend, QStringLiteral("Hall B\n6%"));
+        QCOMPARE(slices[2].legend, QStringLiteral("Hall C\n44%"));
+        QCOMPARE(slices[3].value, 440.5);
+        QCOMPARE(slices[3].color, report::sliceColor(4));
+        QCOMPARE(pies[0]->title(), QStringLiteral("Leak losses by location"));
+
+        const std::vector<std::pair<int, const char *>> palette{
+            {1, "#ff6f00"}, {2, "#0d47a1"}, {11, "#f57f17"}, {12, "#ff8f00"}, {45, "#ffc107"}, {99, "#fff9c4"}};
+        for (const auto &[position, colour] : palette)
+            QCOMPARE(report::sliceColor(position).name(), QLatin1String(colour));
+        QSet<QRgb> distinct;
+        for (int i = 1; i <= report::kPaletteSize; ++i)
+            distinct.insert(report::sliceColor(i).rgb());
+        QCOMPARE(int(distinct.size()), report::kPaletteSize);
+        QCOMPARE(report::sliceColor(report::kPaletteSize + 1), report::sliceColor(1));
+    }
+
+    void barChartMarksZeroAndTheLargestCount()
+    {
+        const std::vector<Leak> leaks = leaksWith(3, [](Leak &l, int) { l.leakage_grade = 2; });
+        const pdf::BlockPtr block = PdfVXRApi::buildLeakGradeStatisticsPage(leaks, fixtures::project());
+        const auto bars = blocksIn<pdf::BarChart>(block);
+        QCOMPARE(bars.size(), size_t(1));
+        QCOMPARE(bars[0]->markedValues(), (std::vector<double>{0, 3}));
+        QCOMPARE(bars[0]->bars().size(), size_t(5));
+        QCOMPARE(bars[0]->bars()[2].value, 3.0);
+        QCOMPARE(bars[0]->horizontalTitle(), QStringLiteral("Leak Grade"));
+        QCOMPARE(bars[0]->verticalTitle(), QStringLiteral("Number of Leaks"));
+        QCOMPARE(bars[0]->barWidth(), 40.0);
+    }
+
+    void shortTag_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("long") << QStringLiteral("ABC0042") << QStringLiteral("042");
+        QTest::newRow("three") << QStringLiteral("A1B") << QStringLiteral("A1B");
+        QTest::newRow("shorter") << QStringLiteral("7") << QStringLiteral("7");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("outside the basic plane") << QStringLiteral("X𠀀𠀁𠀂") << QStringLiteral("𠀀𠀁𠀂");
+    }
+    void shortTag()
+    {
+        QFETCH(QString, tag);
+        QFETCH(QString, shown);
+        QCOMPARE(PdfVXRApi::shortTag(tag), shown);
+    }
+};
+
+QTEST_MAIN(TestReport)
+#include "test_report.moc"

@@ -1,0 +1,209 @@
+#include "fake_services.h"
+#include "fixtures.h"
+#include "pages/project_detail/project_detail_page.h"
+#include "pages/project_detail/report_flow.h"
+#include "poppler.h"
+#include "state/stores.h"
+#include "test_env.h"
+#include "wait_task.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QThreadPool>
+#include <QtTest>
+
+#include <ctime>
+
+// "Generate PDF" on the project detail page: checks, dialogs, file name and
+// print selection, with the real report written into a temporary documents folder.
+class TestReportFlow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<FakePlatform> fakes;
+
+    void seed(const Project &project, const Customer &customer, const ServiceCompany &company)
+    {
+        waitTask(stores::get<ProjectState>().createProject(project));
+        for (const QString &id : {QStringLiteral("L1"), QStringLiteral("L2"), QStringLiteral("L3")})
+            waitTask(stores::get<LeakState>().createLeakNoNotify(fixtures::leak(id)));
+        waitTask(stores::get<CustomerState>().createCustomer(customer));
+        waitTask(stores::get<ServiceCompanyState>().createServiceCompany(company));
+    }
+
+    QStringList reports() const
+    {
+        return QDir(env->docPath()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    }
+
+    // Progress dialog first, every message dialog on top of it, none left open.
+    void verifyDialogsClosed()
+    {
+        const auto shown = fakes->dialogs->shown();
+        QVERIFY(!shown.isEmpty());
+        QVERIFY(shown[0].kind == FakeDialogs::Kind::Progress);
+        QCOMPARE(shown[0].title, QStringLiteral("Generate PDF report ..."));
+        for (const auto &dialog : fakes->dialogs->messages())
+            QCOMPARE(dialog.depth, 1);
+        QCOMPARE(fakes->dialogs->openCount(), 0);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TZ", "UTC");
+        tzset();
+        report_flow::install();
+    }
+
+    void init()
+    {
+        env = std::make_unique<TestEnv>();
+        fakes = std::make_unique<FakePlatform>();
+    }
+
+    void cleanup()
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        fakes.reset();
+        env.reset();
+    }
+
+    void dialogPaths_data()
+    {
+        QTest::addColumn<QString>("customerName");
+        QTest::addColumn<QString>("customerAddress");
+        QTest::addColumn<QString>("companyName");
+        QTest::addColumn<QString>("companyAddress");
+        QTest::addColumn<QString>("projectName");
+        QTest::addColumn<QString>("createAt");
+        QTest::addColumn<QStringList>("presses"); // button per message dialog; "" clicks beside it
+        QTest::addColumn<QString>("openError");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QString>("lastContent"); // part of the last dialog's content
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<bool>("opened");
+
+        const QString ok = "1 Main Street", plant = "Plant P1", stamp = "1620000000";
+        const QString success = "Generated PDF report for project: Plant P1";
+        const QString fields = "name or address1 can not be empty!";
+        QTest::newRow("customer and company without name") << "" << ok << "" << ok << plant << stamp
+            << QStringList{"yes"} << "" << QStringList{"Customer info error"} << fields << false << false;
+        QTest::newRow("customer without address1, closed beside") << "ACME" << "" << "LH" << ok << plant << stamp
+            << QStringList{""} << "" << QStringList{"Customer info error"} << fields << false << false;
+        QTest::newRow("company without address1") << "ACME" << ok << "LH" << "" << plant << stamp
+            << QStringList{"yes"} << "" << QStringList{"Service Company info error"} << fields << false << false;
+        QTest::newRow("blanks pass the checks") << " " << " " << " " << " " << plant << stamp
+            << QStringList{"Ok"} << "" << QStringList{success} << "Output: " << true << false;
+        QTest::newRow("create_at with a fraction") << "ACME" << ok << "LH" << ok << plant << "1620000000.5"
+            << QStringList{"Ok"} << "" << QStringList{"Generate PDF Error"} << "FormatException" << false << false;
+        QTest::newRow("name with a slash") << "ACME" << ok << "LH" << ok << "A/B" << stamp
+            << QStringList{"Ok"} << "" << QStringList{"Generate PDF Error"} << "\"/\"" << false << false;
+        QTest::newRow("success, Ok") << "ACME" << ok << "LH" << ok << plant << stamp
+            << QStringList{"Ok"} << "" << QStringList{success} << "Output: " << true << false;
+        QTest::newRow("success, closed beside") << "ACME" << ok << "LH" << ok << plant << stamp
+            << QStringList{""} << "" << QStringList{success} << "Output: " << true << false;
+        QTest::newRow("success, Open") << "ACME" << ok << "LH" << ok << plant << stamp
+            << QStringList{"Open"} << "" << QStringList{success} << "Output: " << true << true;
+        QTest::newRow("Open fails") << "ACME" << ok << "LH" << ok << plant << stamp
+            << QStringList{"Open", "Ok"} << "No viewer for PDF" << QStringList{success, "Open PDF Error"}
+            << "No viewer for PDF" << true << false;
+    }
+    void dialogPaths()
+    {
+        QFETCH(QString, customerName);
+        QFETCH(QString, customerAddress);
+        QFETCH(QString, companyName);
+        QFETCH(QString, companyAddress);
+        QFETCH(QString, projectName);
+        QFETCH(QString, createAt);
+        QFETCH(QStringList, presses);
+        QFETCH(QString, openError);
+        QFETCH(QStringList, titles);
+        QFETCH(QString, lastContent);
+        QFETCH(bool, written);
+        QFETCH(bool, opened);
+
+        Project project = fixtures::project();
+        project.name = projectName;
+        project.create_at = createAt;
+        Customer customer = fixtures::customer();
+        customer.name = customerName;
+        customer.address1 = customerAddress;
+        ServiceCompany company = fixtures::serviceCompany();
+        company.name = companyName;
+        company.address1 = companyAddress;
+        seed(project, customer, company);
+        if (!openError.isEmpty())
+            fakes->files->error = openError;
+        for (const QString &press : presses) {
+            if (press.isEmpty())
+                fakes->dialogs->dismissNext();
+            else
+                fakes->dialogs->pressNext(press);
+        }
+
+        MyProjectDetailPage page(project);
+        ConsoleCapture console;
+        waitTask(page.generatePdf());
+
+        verifyDialogsClosed();
+        QStringList shownTitles;
+        for (const auto &dialog : fakes->dialogs->messages())
+            shownTitles << dialog.title;
+        QCOMPARE(shownTitles, titles);
+        const auto last = fakes->dialogs->lastMessage();
+        QVERIFY2(last.content.contains(lastContent), qPrintable(last.content));
+        if (titles[0].endsWith(QLatin1String("info error")))
+            QCOMPARE(last.buttons, QStringList{"yes"});
+        if (titles.last().endsWith(QLatin1String("Error")) && !titles.last().contains(QLatin1String("info"))) {
+            QCOMPARE(last.buttons, QStringList{"Ok"});
+            QVERIFY(console.has(QStringLiteral("Exception: ") + last.content));
+        }
+        if (titles[0] == QLatin1String("Generated PDF report for project: Plant P1"))
+            QCOMPARE(fakes->dialogs->messages()[0].buttons, (QStringList{"Ok", "Open"}));
+        QCOMPARE(reports().size(), written ? 1 : 0);
+        QCOMPARE(fakes->files->opened.size(), opened ? 1 : 0);
+        if (opened)
+            QCOMPARE(fakes->files->opened[0], env->docPath() + QLatin1Char('/') + reports()[0]);
+    }
+
+    void fileNameAndPrintSelection()
+    {
+        seed(fixtures::project(), fixtures::customer(), fixtures::serviceCompany());
+        MyProjectDetailPage page(fixtures::project());
+        page.setLeakPrinted(QStringLiteral("L2"), false);
+        ConsoleCapture console;
+
+        // Through the page's button, twice: the second report replaces the first.
+        for (int run = 0; run < 2; ++run) {
+            fakes->dialogs->pressNext(QStringLiteral("Ok"));
+            page.button(QStringLiteral("Generate PDF"))->click();
+            QTRY_VERIFY_WITH_TIMEOUT(fakes->dialogs->messages().size() == run + 1 && fakes->dialogs->openCount() == 0,
+                                     60000);
+        }
+        const QString name = QStringLiteral("report_Plant P1_2021-05-03 00_00_00.pdf");
+        QCOMPARE(report_flow::reportFileName(fixtures::project()), name);
+        QCOMPARE(reports(), QStringList{name});
+        QCOMPARE(fakes->dialogs->lastMessage().content,
+                 QStringLiteral("Output: ") + env->docPath() + QLatin1Char('\\') + name);
+
+        QStringList printed = console.lines().filter(QRegularExpression(QStringLiteral("^Print ")));
+        QCOMPARE(printed, (QStringList{"Print " + fixtures::leak("L1").toString(), "Print " + fixtures::leak("L3").toString(),
+                                       "Print " + fixtures::leak("L1").toString(), "Print " + fixtures::leak("L3").toString()}));
+
+        // The list shows the ticked leaks; the statistics count all three.
+        const QString file = env->docPath() + QLatin1Char('/') + name;
+        const QString list = poppler::text(file);
+        QVERIFY(list.contains(QLatin1String("-L1")));
+        QVERIFY(list.contains(QLatin1String("-L3")));
+        QVERIFY(!list.contains(QLatin1String("-L2")));
+        QVERIFY(poppler::text(file, 2).simplified().contains(QLatin1String("Hall A 3 300.00 2880")));
+    }
+};
+
+QTEST_MAIN(TestReportFlow)
+#include "test_report_flow.moc"
