@@ -214,26 +214,65 @@ private slots:
     void blocksFlowOrMoveWhole_data()
     {
         QTest::addColumn<bool>("keepTogether");
+        QTest::addColumn<bool>("headingKeptWithNext");
         QTest::addColumn<int>("pageOfFirstLine");
-        QTest::newRow("column flows") << false << 1;
-        QTest::newRow("kept together") << true << 2;
+        QTest::newRow("column flows") << false << false << 1;
+        QTest::newRow("kept together") << true << false << 2;
+        QTest::newRow("heading fits, what follows does not") << true << true << 2;
     }
     void blocksFlowOrMoveWhole()
     {
         QFETCH(bool, keepTogether);
+        QFETCH(bool, headingKeptWithNext);
         QFETCH(int, pageOfFirstLine);
         Document doc = newDocument();
         Section &s = doc.addSection();
         s.add(make<Spacer>(kPageHeight - 2 * kMargin - 40));
-        auto column = make<Column>(std::vector<BlockPtr>{
-            make<Text>(QStringLiteral("alpha")), make<Text>(QStringLiteral("beta")),
-            make<Text>(QStringLiteral("gamma")), make<Text>(QStringLiteral("delta"))});
-        s.add(keepTogether ? BlockPtr(make<KeepTogether>(column)) : BlockPtr(column));
+        if (headingKeptWithNext) {
+            // "alpha" alone fits on the first page.
+            auto heading = make<KeepTogether>(make<Text>(QStringLiteral("alpha")));
+            heading->setKeepWithNext(true);
+            s.add(heading);
+            s.add(make<KeepTogether>(make<Column>(std::vector<BlockPtr>{
+                make<Text>(QStringLiteral("beta")), make<Text>(QStringLiteral("gamma")),
+                make<Text>(QStringLiteral("delta"))})));
+        } else {
+            auto column = make<Column>(std::vector<BlockPtr>{
+                make<Text>(QStringLiteral("alpha")), make<Text>(QStringLiteral("beta")),
+                make<Text>(QStringLiteral("gamma")), make<Text>(QStringLiteral("delta"))});
+            s.add(keepTogether ? BlockPtr(make<KeepTogether>(column)) : BlockPtr(column));
+        }
         const QString file = path(QStringLiteral("keep.pdf"));
         QCOMPARE(render(doc, file).pageCount, 2);
         const auto words = poppler::words(file);
         QCOMPARE(find(words, QStringLiteral("alpha"))->page, pageOfFirstLine);
         QCOMPARE(find(words, QStringLiteral("delta"))->page, 2);
+    }
+
+    void longWordsBreakOrStayWhole_data()
+    {
+        QTest::addColumn<int>("wrap");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("anywhere") << int(Text::Wrap::Anywhere) << 2;
+        QTest::newRow("at words only") << int(Text::Wrap::Words) << 1;
+    }
+    void longWordsBreakOrStayWhole()
+    {
+        QFETCH(int, wrap);
+        QFETCH(int, lines);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        const LayoutContext ctx(&writer, {m_regular->family(), m_bold->family()});
+        Text date(QStringLiteral("2021-05-03"));
+        date.setWrap(Text::Wrap(wrap));
+        date.layout(ctx, date.naturalWidth(ctx) * 0.7);
+        QCOMPARE(date.lineCount(), lines);
+        // Words still wrap at their boundaries.
+        Text value(QStringLiteral("6.50 bar"));
+        value.setWrap(Text::Wrap(wrap));
+        value.layout(ctx, value.naturalWidth(ctx) * 0.7);
+        QCOMPARE(value.lineCount(), 2);
     }
 
     void rowsPlaceCellsByRatiosAndFixedWidths()
