@@ -165,11 +165,12 @@ private slots:
         const QString grades = simplifiedPage(file, 4);
         QVERIFY(grades.contains(QStringLiteral("Grade Level Number of leaks Leak losses(l/min) Leak costs(EUR)")));
         QVERIFY(grades.contains(QStringLiteral("Level 3 0 0.00 0")));
+        // The bar chart's positions, with the axis title below them.
+        const qsizetype labels = grades.indexOf(QStringLiteral("Level 0 Level 1 Level 2 Level 3 Level 4"));
+        QVERIFY(labels > grades.indexOf(QStringLiteral("Leak numbers by Grade")));
+        QVERIFY(grades.indexOf(QStringLiteral("Leak Grade"), labels) > labels);
         for (const char *text : {"Leak losses by Grade", "Leak numbers by Grade", "Leak Grade", "Number of Leaks"})
             QVERIFY2(grades.contains(QLatin1String(text)), text);
-        for (const poppler::Word &word : poppler::words(file))
-            if (word.page == 4 && word.text == QLatin1String("Level"))
-                QVERIFY(word.box.width() > 0);
 
         const QString list = simplifiedPage(file, 5) + simplifiedPage(file, 6);
         for (const char *line : {"Tag Leak Info Losses", "041 Location: Hall A 100.00 l/min", "Group: Line 1 960 EUR/year",
@@ -296,6 +297,8 @@ private slots:
             << QStringList{"Level 0", "Level 1", "Level 2", "Level 3", "Level 4", "Level 7"} << 6;
         QTest::newRow("no losses: no pie")
             << leaksWith(3, [](Leak &l, int) { l.calculate_loss = 0; }) << 2 << QList<int>{1} << QStringList{"Hall A"} << -1;
+        QTest::newRow("no losses: no group pie")
+            << leaksWith(3, [](Leak &l, int) { l.calculate_loss = 0; }) << 3 << QList<int>{1} << QStringList{"Line 1"} << -1;
         QTest::newRow("no losses: no grade pie")
             << leaksWith(3, [](Leak &l, int) { l.calculate_loss = 0; }) << 4 << QList<int>{5} << QStringList{} << -1;
     }
