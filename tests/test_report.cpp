@@ -339,6 +339,39 @@ private slots:
         }
     }
 
+    void consoleLinesOfTheStatistics()
+    {
+        std::vector<Leak> leaks = leaksWith(2, [](Leak &l, int i) {
+            l.location = i == 0 ? QStringLiteral("Hall A") : QStringLiteral("Hall B");
+            l.leakage_grade = i == 0 ? 2 : 7;
+            l.calculate_loss = 0.25 + i;
+        });
+        ConsoleCapture console;
+        const Project project = fixtures::project();
+        PdfVXRApi::buildLeakStatisticsPage(leaks, project);
+        PdfVXRApi::buildGroupStatisticsPage(leaks, project);
+        PdfVXRApi::buildLeakGradeStatisticsPage(leaks, project);
+        const QStringList lengths{"Length of t1: ", "Length of t2: 0", "Length of t3: 0", "Length of t4: 0",
+                                  "Length of t5: 0"};
+        QStringList expected{"--------------- get location number , lost and cost ",
+                             "total locations: 2",
+                             "---------------- datatable for location statistic -------",
+                             "Hall A, 1, 0.25, 960.0",
+                             "Hall B, 1, 1.25, 960.0",
+                             "dataTable length: 2",
+                             "Length of t1: 2"};
+        expected << lengths.mid(1)
+                 << QStringList{"---------------- end of datatable for location statistic -------", "Total losses: 1.5",
+                                "---------------- datatable for group statistic -------", "Line 1 2 1.5 1920.0",
+                                "dataTable length: 1", "Length of t1: 1"}
+                 << lengths.mid(1)
+                 << QStringList{"---------------- datatable for group statistic -------", "Total losses: 1.5",
+                                "---------------- datatable for grade statistic -------", "0 0 0.0 0.0", "1 0 0.0 0.0",
+                                "2 1 0.25 960.0", "3 0 0.0 0.0", "4 0 0.0 0.0", "7 1 1.25 960.0",
+                                "---------------- datatable for grade statistic -------"};
+        QCOMPARE(console.lines(), expected);
+    }
+
     void twentyOneGroupsRepeatTheHeaderRow()
     {
         Inputs in;

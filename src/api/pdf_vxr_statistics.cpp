@@ -78,6 +78,38 @@ std::shared_ptr<PieChart> pieChart(const std::vector<StatisticsRow> &rows, doubl
     return chart;
 }
 
+// Texts of the location and the group section.
+struct KeySection
+{
+    QString key;           // first column header
+    QString subtitle;
+    QString chartTitle;
+    QString separator;     // between the values of a console line
+    QString endLine;       // console line after the tables
+};
+
+// Sub-title, the up to five tables and the pie chart of the location or the
+// group section, with their console lines.
+void addKeyStatistics(Column &column, const std::vector<StatisticsRow> &rows, const Project &project,
+                      const KeySection &texts)
+{
+    for (const StatisticsRow &row : rows)
+        console::print(consoleLine(row, texts.separator));
+    console::print(QStringLiteral("dataTable length: ") + QString::number(rows.size()));
+
+    column.add(make<Spacer>(cm(0.3)));
+    column.add(subtitle(texts.subtitle));
+    column.add(make<Spacer>(cm(0.1)));
+    addTables(column, rows, headersFor(texts.key, project));
+    console::print(texts.endLine);
+
+    const double total = report::totalLoss(rows);
+    console::print(QStringLiteral("Total losses: ") + numtext::shortest(total));
+    column.add(make<Spacer>(cm(1)));
+    if (total != 0)
+        column.add(pieChart(rows, total, cm(10), texts.chartTitle));
+}
+
 } // namespace
 
 BlockPtr PdfVXRApi::buildTable(const std::vector<StatisticsRow> &rows, const QStringList &headers)
@@ -108,23 +140,12 @@ BlockPtr PdfVXRApi::buildLeakStatisticsPage(const std::vector<Leak> &leaks, cons
     const std::vector<StatisticsRow> rows = report::rowsByKey(leaks, [](const Leak &l) { return l.location; });
     console::print(QStringLiteral("total locations: ") + QString::number(rows.size()));
     console::print(QStringLiteral("---------------- datatable for location statistic -------"));
-    for (const StatisticsRow &row : rows)
-        console::print(consoleLine(row, QStringLiteral(", ")));
-    console::print(QStringLiteral("dataTable length: ") + QString::number(rows.size()));
-
     column->add(buildCustomHeader(QStringLiteral("Leak Statistics"), 14));
     column->add(make<Divider>());
-    column->add(make<Spacer>(cm(0.3)));
-    column->add(subtitle(QStringLiteral("Location Statistics")));
-    column->add(make<Spacer>(cm(0.1)));
-    addTables(*column, rows, headersFor(QStringLiteral("Location"), project));
-    console::print(QStringLiteral("---------------- end of datatable for location statistic -------"));
-
-    const double total = report::totalLoss(rows);
-    console::print(QStringLiteral("Total losses: ") + numtext::shortest(total));
-    column->add(make<Spacer>(cm(1)));
-    if (total != 0)
-        column->add(pieChart(rows, total, cm(10), QStringLiteral("Leak losses by location")));
+    addKeyStatistics(*column, rows, project,
+                     {QStringLiteral("Location"), QStringLiteral("Location Statistics"),
+                      QStringLiteral("Leak losses by location"), QStringLiteral(", "),
+                      QStringLiteral("---------------- end of datatable for location statistic -------")});
     return column;
 }
 
@@ -137,21 +158,9 @@ BlockPtr PdfVXRApi::buildGroupStatisticsPage(const std::vector<Leak> &leaks, con
     const std::vector<StatisticsRow> rows = report::rowsByKey(leaks, [](const Leak &l) { return l.grp; });
     const QString rule = QStringLiteral("---------------- datatable for group statistic -------");
     console::print(rule);
-    for (const StatisticsRow &row : rows)
-        console::print(consoleLine(row, QStringLiteral(" ")));
-    console::print(QStringLiteral("dataTable length: ") + QString::number(rows.size()));
-
-    column->add(make<Spacer>(cm(0.3)));
-    column->add(subtitle(QStringLiteral("Group Statistics")));
-    column->add(make<Spacer>(cm(0.1)));
-    addTables(*column, rows, headersFor(QStringLiteral("Group"), project));
-    console::print(rule);
-
-    const double total = report::totalLoss(rows);
-    console::print(QStringLiteral("Total losses: ") + numtext::shortest(total));
-    column->add(make<Spacer>(cm(1)));
-    if (total != 0)
-        column->add(pieChart(rows, total, cm(10), QStringLiteral("Leak losses by Group")));
+    addKeyStatistics(*column, rows, project,
+                     {QStringLiteral("Group"), QStringLiteral("Group Statistics"), QStringLiteral("Leak losses by Group"),
+                      QStringLiteral(" "), rule});
     return column;
 }
 
