@@ -232,25 +232,34 @@ private slots:
         QVERIFY(!sizesOn(file, 3).contains(headerLogo));
     }
 
+    void undecodablePictureEndsTheReportNamingTheFile_data()
+    {
+        QTest::addColumn<bool>("logo");
+        QTest::newRow("leak picture") << false;
+        QTest::newRow("logo file") << true;
+    }
     void undecodablePictureEndsTheReportNamingTheFile()
     {
+        QFETCH(bool, logo);
         Inputs in;
         in.leaks = leaksWith(2, [](Leak &, int) {});
         in.selected = {in.leaks[0]};
-        QDir().mkpath(storage(QStringLiteral("images")));
-        QFile broken(storage(QStringLiteral("images/L2_1.jpg")));
+        const QString path = logo ? StorageManager::instance().getLogoPath() : storage(QStringLiteral("images/L2_1.jpg"));
+        QDir().mkpath(QFileInfo(path).path());
+        QFile broken(path);
         QVERIFY(broken.open(QIODevice::WriteOnly));
         broken.write("this is no JPEG");
         broken.close();
-        // Not selected: its picture is never drawn, so it does no harm.
-        generate(in);
-
-        in.selected = in.leaks;
+        if (!logo) {
+            // Not selected: its picture is never drawn, so it does no harm.
+            generate(in);
+            in.selected = in.leaks;
+        }
         try {
             generate(in, QStringLiteral("second.pdf"));
             QFAIL("the report was written");
         } catch (const std::exception &e) {
-            QVERIFY2(QString::fromUtf8(e.what()).contains(broken.fileName()), e.what());
+            QVERIFY2(QString::fromUtf8(e.what()).contains(path), e.what());
         }
         QVERIFY(!QFile::exists(m_env->docPath() + QStringLiteral("/second.pdf")));
     }
