@@ -11,6 +11,9 @@
 #include "utils/utils.h"
 
 #include <QCheckBox>
+#include <QImage>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QThreadPool>
 #include <QtTest>
 
@@ -45,6 +48,8 @@ private slots:
     void failingLeakSaveShowsError();
     void valuesInProjectUnits();
     void memoButtonsAndPlayback();
+    void bigListMakesEditorsInViewOnly();
+    void picturesDecodedWhenShown();
 
 private:
     std::unique_ptr<TestEnv> env;
@@ -500,3 +505,81 @@ void TestProjectDetail::memoButtonsAndPlayback()
 
 QTEST_MAIN(TestProjectDetail)
 #include "test_project_detail.moc"
+
+void TestProjectDetail::bigListMakesEditorsInViewOnly()
+{
+    std::vector<Leak> leaks;
+    for (int i = 0; i < 300; ++i)
+        leaks.push_back(fixtures::leak(QStringLiteral("L%1").arg(i, 3, 10, QLatin1Char('0'))));
+    seed(fixtures::project(), leaks);
+    ProjectDetailPage page(fixtures::project());
+    page.resize(1200, 900);
+    page.show();
+    MyProjectDetailPage &detail = *page.detail();
+    QTRY_VERIFY(detail.editorCount() > 0);
+    QCoreApplication::processEvents();
+    const int shown = detail.editorCount();
+    QVERIFY2(shown < 20, qPrintable(QString::number(shown)));
+
+    // Scrolling to the end brings the last leaks' editors, not the ones between.
+    auto *scroll = page.findChild<QScrollArea *>();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QTRY_VERIFY(detail.editorCount() > shown);
+    QCoreApplication::processEvents();
+    QVERIFY(detail.editorCount() < 40);
+    QVERIFY(detail.editor("L299")->isVisible());
+
+    // A save of one leak changes only that leak's editor.
+    LeakEditor *last = detail.editor("L299");
+    const QString before = detail.editor("L298")->value("Last Updated Time:");
+    last->noteField()->setText("new seal");
+    fakes->dialogs->pressNext("Ok");
+    waitTask(detail.saveLeak("L299"));
+    QTRY_VERIFY(last->value("Last Updated Time:") != before);
+    QCOMPARE(detail.editor("L298")->value("Last Updated Time:"), before);
+    QVERIFY(detail.editorCount() < 40);
+
+    // A deleted leak's slot goes; the list order stays.
+    fakes->dialogs->pressNext("yes");
+    fakes->dialogs->pressNext("Ok");
+    waitTask(detail.deleteLeak("L000"));
+    QTRY_VERIFY(!detail.editor("L000"));
+    QCOMPARE(detail.editors().size(), 299);
+    QCOMPARE(detail.editors().first()->leakId(), QStringLiteral("L001"));
+}
+
+void TestProjectDetail::picturesDecodedWhenShown()
+{
+    Leak leak = fixtures::leak("L1");
+    leak.image1_url = "images/a.jpg";
+    leak.image2_url = "images/not_a_picture.jpg";
+    seed(fixtures::project(), {leak});
+    const QString folder = env->appPath() + "/storage/P1/images";
+    QDir().mkpath(folder);
+    QImage photo(1600, 1200, QImage::Format_RGB32);
+    photo.fill(Qt::red);
+    QVERIFY(photo.save(folder + "/a.jpg"));
+    QFile bad(folder + "/not_a_picture.jpg");
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("no picture here");
+    bad.close();
+
+    ProjectDetailPage page(fixtures::project());
+    page.resize(1200, 900);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    LeakEditor *editor = page.detail()->editor("L1");
+    QVERIFY(!editor->picture(1)->pictureDrawn());
+    // Scrolled into view (again while the layout settles), it is decoded and drawn.
+    auto *scroll = page.findChild<QScrollArea *>();
+    QTRY_VERIFY((scroll->ensureWidgetVisible(editor->picture(1)), editor->picture(1)->pictureDrawn()));
+    QVERIFY(!editor->picture(1)->showsDefault());
+    // Decoded at the size it is shown at, not at the file's.
+    const QSize bounds = editor->picture(1)->size() * editor->picture(1)->devicePixelRatioF();
+    QCOMPARE(fakes->pictures->cached(folder + "/a.jpg", bounds).size(), bounds);
+    const QImage drawn = editor->picture(1)->grab().toImage();
+    QCOMPARE(QColor(drawn.pixel(drawn.rect().center())).red() > 200, true);
+    // A file that is no picture shows the default picture instead.
+    QTRY_VERIFY(editor->picture(2)->pictureDrawn());
+    QVERIFY(fakes->pictures->failed(folder + "/not_a_picture.jpg", bounds));
+}

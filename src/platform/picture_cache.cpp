@@ -1,6 +1,7 @@
 #include "platform/picture_cache.h"
 
 #include <QBuffer>
+#include <QFutureWatcher>
 #include <QImageReader>
 #include <QPixmapCache>
 #include <QPointer>
@@ -108,9 +109,48 @@ QCoro::Task<QImage> PictureCache::loadAsync(const QString &path, QSize bounds)
     co_return image;
 }
 
+QImage PictureCache::cached(const QString &path, QSize bounds) const
+{
+    const QImage *image = m_images.object(keyOf(path, bounds));
+    return image ? *image : QImage();
+}
+
+bool PictureCache::failed(const QString &path, QSize bounds) const
+{
+    return m_failed.contains(keyOf(path, bounds));
+}
+
+void PictureCache::request(const QString &path, QSize bounds)
+{
+    const QString key = keyOf(path, bounds);
+    if (m_pending.contains(key) || m_failed.contains(key) || m_images.contains(key))
+        return;
+    m_pending.insert(key);
+    const quint64 generation = m_generation;
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, key, path, bounds, generation] {
+        watcher->deleteLater();
+        const QImage image = watcher->result();
+        m_pending.remove(key);
+        if (generation != m_generation) {
+            // Emptied meanwhile: the file may have been replaced; whoever still
+            // shows it asks again.
+            Q_EMIT decoded(path, bounds, false);
+            return;
+        }
+        if (image.isNull())
+            m_failed.insert(key);
+        else
+            insert(key, image);
+        Q_EMIT decoded(path, bounds, !image.isNull());
+    });
+    watcher->setFuture(QtConcurrent::run([path, bounds] { return decodeFile(path, bounds); }));
+}
+
 void PictureCache::clear()
 {
     m_images.clear();
+    m_failed.clear();
     ++m_generation;
     QPixmapCache::clear();
     Q_EMIT cleared();
@@ -122,3 +162,4 @@ void PictureCache::setMaxBytes(qint64 bytes)
 }
 
 } // namespace platform
+

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QCache>
+#include <QSet>
 #include <QImage>
 #include <QObject>
 #include <QSize>
@@ -30,6 +31,15 @@ public:
     // The same, decoded on a worker thread; completes on the UI thread.
     virtual QCoro::Task<QImage> loadAsync(const QString &path, QSize bounds = {});
 
+    // The cached picture, or a null image when it is not decoded (yet).
+    QImage cached(const QString &path, QSize bounds = {}) const;
+    // Starts decoding the picture on a worker thread unless it is cached, being
+    // decoded or known to fail; decoded() tells when it is done.
+    void request(const QString &path, QSize bounds = {});
+    // True when the file could not be decoded (missing, or not a picture).
+    bool failed(const QString &path, QSize bounds = {}) const;
+    int pendingDecodes() const { return int(m_pending.size()); }
+
     // Decodes picture bytes (not cached: they have no path).
     static QImage decode(const QByteArray &bytes, QSize bounds = {});
 
@@ -40,6 +50,8 @@ public:
 
 Q_SIGNALS:
     void cleared();
+    // A requested decode ended; the picture is cached unless `ok` is false.
+    void decoded(const QString &path, QSize bounds, bool ok);
 
 protected:
     static QImage decodeFile(const QString &path, QSize bounds);
@@ -49,6 +61,8 @@ private:
     void insert(const QString &key, const QImage &image);
 
     QCache<QString, QImage> m_images;
+    QSet<QString> m_pending; // keys being decoded by request()
+    QSet<QString> m_failed;  // keys whose decode failed
     quint64 m_generation = 0; // counts clear(), so a decode that straddles one is not cached
 };
 

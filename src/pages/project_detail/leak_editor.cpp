@@ -131,6 +131,12 @@ void LeakEditor::display(const Leak &leak, const Project &project, const QString
         m_filled = true;
     }
     m_print->setChecked(printed);
+    const QStringList units = {project.distance_unit, project.pressure_unit, project.flow_unit,
+                               project.currency_unit, storageFolder};
+    if (m_shown && *m_shown == leak && m_shownUnits == units)
+        return; // nothing on it changed
+    m_shown = leak;
+    m_shownUnits = units;
     m_tag->setText(QStringLiteral("Tag: ") + leak.tag);
 
     const QStringList values = {

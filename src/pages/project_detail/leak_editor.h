@@ -3,7 +3,10 @@
 #include "models/leak.h"
 #include "models/project.h"
 
+#include <QStringList>
 #include <QWidget>
+
+#include <optional>
 
 class MemoButton;
 class PictureView;
@@ -51,6 +54,8 @@ Q_SIGNALS:
 private:
     QString m_id;
     bool m_filled = false;
+    std::optional<Leak> m_shown;  // what display() showed last
+    QStringList m_shownUnits;
     QCheckBox *m_print = nullptr;
     QLabel *m_tag = nullptr;
     QPushButton *m_generate = nullptr;

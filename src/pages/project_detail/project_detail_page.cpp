@@ -3,6 +3,7 @@
 #include "data/storage_manager.h"
 #include "my_scaffold/my_scaffold.h"
 #include "pages/project_detail/leak_editor.h"
+#include "pages/project_detail/leak_slot.h"
 #include "pages/project_detail/leak_units.h"
 #include "platform/detach.h"
 #include "platform/platform.h"
@@ -140,7 +141,9 @@ MyProjectDetailPage::MyProjectDetailPage(const Project &project, QWidget *parent
     m_stack = new QStackedWidget(this);
     outer->addWidget(m_stack);
 
-    auto *scroll = new QScrollArea(m_stack);
+    auto *scroll = new ViewportScrollArea(m_stack);
+    m_scroll = scroll;
+    scroll->onViewChanged = [this] { scheduleEditorsInView(); };
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -677,45 +680,120 @@ QCoro::Task<> MyProjectDetailPage::saveCustomer()
 void MyProjectDetailPage::updateEditors(const Build &b)
 {
     const QString folder = projectStorageFolder(m_appPath, m_projectID);
-    QSet<QString> present;
-    for (const Leak &leak : b.leaks)
-        present.insert(leak.id);
-    for (auto it = m_editors.begin(); it != m_editors.end();) {
-        if (!present.contains(it.key())) {
-            it.value()->deleteLater();
+    m_leakIndex.clear();
+    for (size_t i = 0; i < b.leaks.size(); ++i)
+        m_leakIndex.insert(b.leaks[i].id, int(i));
+    for (auto it = m_slots.begin(); it != m_slots.end();) {
+        if (!m_leakIndex.contains(it.key())) {
             m_editorLayout->removeWidget(it.value());
-            it = m_editors.erase(it);
+            it.value()->deleteLater();
+            m_editors.remove(it.key());
+            it = m_slots.erase(it);
         } else {
             ++it;
         }
     }
     for (size_t i = 0; i < b.leaks.size(); ++i) {
         const Leak &leak = b.leaks[i];
-        LeakEditor *editor = m_editors.value(leak.id);
-        if (!editor) {
-            editor = new LeakEditor(leak.id, this);
-            m_editors.insert(leak.id, editor);
-            connect(editor, &LeakEditor::printToggled, this, &MyProjectDetailPage::setLeakPrinted);
-            connect(editor, &LeakEditor::saveRequested, this,
-                    [this](const QString &id) { platform::detach(saveLeak(id)); });
-            connect(editor, &LeakEditor::deleteRequested, this,
-                    [this](const QString &id) { platform::detach(deleteLeak(id)); });
-            connect(editor, &LeakEditor::generateRequested, this, [this] { platform::detach(generatePdf()); });
+        LeakSlot *slot = m_slots.value(leak.id);
+        if (!slot) {
+            slot = new LeakSlot(leak.id, m_editorHeight, this);
+            slot->onShownEmpty = [this] { scheduleEditorsInView(); };
+            m_slots.insert(leak.id, slot);
         }
-        if (m_editorLayout->indexOf(editor) != int(i)) {
-            m_editorLayout->removeWidget(editor);
-            m_editorLayout->insertWidget(int(i), editor);
+        QLayoutItem *item = m_editorLayout->itemAt(int(i));
+        if (!item || item->widget() != slot) {
+            m_editorLayout->removeWidget(slot);
+            m_editorLayout->insertWidget(int(i), slot);
         }
-        editor->display(leak, b.project, folder, m_printSelection.value(leak.id, m_printAll));
+        // Only the editors that exist are shown the leak; the others read it
+        // when they come into view. An editor whose leak, units and print state
+        // did not change is left alone.
+        if (LeakEditor *editor = slot->editor())
+            editor->display(leak, b.project, folder, m_printSelection.value(leak.id, m_printAll));
+    }
+    scheduleEditorsInView();
+}
+
+LeakEditor *MyProjectDetailPage::ensureEditor(const QString &leakId)
+{
+    LeakSlot *slot = m_slots.value(leakId);
+    if (!slot || !m_build)
+        return nullptr;
+    if (LeakEditor *editor = slot->editor())
+        return editor;
+    const auto index = m_leakIndex.find(leakId);
+    if (index == m_leakIndex.end())
+        return nullptr;
+    auto *editor = new LeakEditor(leakId, slot);
+    connect(editor, &LeakEditor::printToggled, this, &MyProjectDetailPage::setLeakPrinted);
+    connect(editor, &LeakEditor::saveRequested, this, [this](const QString &id) { platform::detach(saveLeak(id)); });
+    connect(editor, &LeakEditor::deleteRequested, this,
+            [this](const QString &id) { platform::detach(deleteLeak(id)); });
+    connect(editor, &LeakEditor::generateRequested, this, [this] { platform::detach(generatePdf()); });
+    editor->display(m_build->leaks[size_t(*index)], m_build->project, projectStorageFolder(m_appPath, m_projectID),
+                    m_printSelection.value(leakId, m_printAll));
+    slot->setEditor(editor);
+    m_editors.insert(leakId, editor);
+    const int height = editor->sizeHint().height();
+    if (height > 0 && height != m_editorHeight) {
+        // Empty slots take the height of a real editor, so the scroll bar tells
+        // the truth and the slots in view are the ones that get editors.
+        m_editorHeight = height;
+        for (LeakSlot *other : std::as_const(m_slots))
+            other->setPlaceholderHeight(height);
+    }
+    return editor;
+}
+
+void MyProjectDetailPage::scheduleEditorsInView()
+{
+    if (m_editorsQueued)
+        return;
+    m_editorsQueued = true;
+    QMetaObject::invokeMethod(this, &MyProjectDetailPage::makeEditorsInView, Qt::QueuedConnection);
+}
+
+void MyProjectDetailPage::makeEditorsInView()
+{
+    m_editorsQueued = false;
+    if (!m_scroll->isVisible() || m_slots.isEmpty())
+        return;
+    // What is in view and one screen further each way, so scrolling finds
+    // editors ready.
+    const QRect view = m_scroll->visibleContentRect();
+    const QRect wanted = view.adjusted(0, -view.height(), 0, view.height());
+    bool made = false;
+    for (int i = 0; i < m_editorLayout->count(); ++i) {
+        auto *slot = qobject_cast<LeakSlot *>(m_editorLayout->itemAt(i)->widget());
+        if (!slot || slot->editor())
+            continue;
+        const QRect place(slot->mapTo(m_scroll->widget(), QPoint(0, 0)), slot->size());
+        if (place.intersects(wanted)) {
+            ensureEditor(slot->leakId());
+            made = true;
+        } else if (place.top() > wanted.bottom()) {
+            break;
+        }
+    }
+    if (made) {
+        // The new editors may have moved what follows them: look again once
+        // the layout has settled.
+        scheduleEditorsInView();
     }
 }
 
-QList<LeakEditor *> MyProjectDetailPage::editors() const
+LeakEditor *MyProjectDetailPage::editor(const QString &leakId)
+{
+    return ensureEditor(leakId);
+}
+
+QList<LeakEditor *> MyProjectDetailPage::editors()
 {
     QList<LeakEditor *> ordered;
     for (int i = 0; i < m_editorLayout->count(); ++i) {
-        if (auto *editor = qobject_cast<LeakEditor *>(m_editorLayout->itemAt(i)->widget()))
-            ordered << editor;
+        if (auto *slot = qobject_cast<LeakSlot *>(m_editorLayout->itemAt(i)->widget()))
+            ordered << ensureEditor(slot->leakId());
     }
     return ordered;
 }

@@ -19,6 +19,8 @@
 #include <optional>
 
 class LeakEditor;
+class LeakSlot;
+class ViewportScrollArea;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -81,8 +83,12 @@ public:
     QString priceLabel() const;
     QPushButton *button(const QString &name) const;
     QCheckBox *printAllBox() const { return m_printAllBox; }
-    LeakEditor *editor(const QString &leakId) const { return m_editors.value(leakId); }
-    QList<LeakEditor *> editors() const;
+    // The editor of a leak of the list, made now if it was not in view yet.
+    LeakEditor *editor(const QString &leakId);
+    // Every leak's editor in list order (all are made).
+    QList<LeakEditor *> editors();
+    // The editors made so far (those that came into view).
+    int editorCount() const { return int(m_editors.size()); }
     bool printAll() const { return m_printAll; }
     const QHash<QString, bool> &printSelection() const { return m_printSelection; }
     QString errorText() const;
@@ -99,6 +105,9 @@ private:
     void updateSummary(const Build &b);
     void updateCustomer(const Customer &customer, bool firstBuild);
     void updateEditors(const Build &b);
+    LeakEditor *ensureEditor(const QString &leakId);
+    void scheduleEditorsInView();
+    void makeEditorsInView();
 
     QString m_projectID;
     QString m_appPath;
@@ -130,7 +139,12 @@ private:
     QLabel *m_pressureValue = nullptr;
     QToolButton *m_pressureMenu = nullptr;
     QCheckBox *m_printAllBox = nullptr;
-    QHash<QString, LeakEditor *> m_editors;
+    ViewportScrollArea *m_scroll = nullptr;
+    QHash<QString, LeakSlot *> m_slots;     // one per leak of the list
+    QHash<QString, LeakEditor *> m_editors; // the editors made so far
+    QHash<QString, int> m_leakIndex;        // leak id -> index in the last build's leaks
+    int m_editorHeight = 480;
+    bool m_editorsQueued = false;
     QList<QPushButton *> m_buttons;
     QHash<QString, QPointer<QPushButton>> m_namedButtons;
 };
