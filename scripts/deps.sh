@@ -9,6 +9,7 @@ PACKAGES=(
   qcoro-qt6-dev nlohmann-json3-dev libsqlite3-dev sqlite3
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   xvfb xauth x11-utils python3-xlib xdg-utils imagemagick poppler-utils
+  dbus-daemon at-spi2-core python3-pyatspi xdotool
   python3 python3-fonttools fonts-dejavu-core
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 ccache
   clang-14 libclang-rt-14-dev llvm-14 ninja-build
