@@ -15,6 +15,9 @@
 #include "pdf/picture.h"
 #include "utils/assets.h"
 
+// Header only: runs a task to its end and rethrows its error.
+#include "../tests/support/await_task.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -82,25 +85,6 @@ void makePhoto(const QString &path, int index)
     }
     p.end();
     image.save(path, "JPG", 90);
-}
-
-// Runs a task to its end; rethrows its error.
-template <typename T>
-T finish(QCoro::Task<T> task)
-{
-    std::exception_ptr error;
-    std::optional<T> result;
-    auto run = [](QCoro::Task<T> t, std::exception_ptr &e, std::optional<T> &r) -> QCoro::Task<> {
-        try {
-            r.emplace(co_await std::move(t));
-        } catch (...) {
-            e = std::current_exception();
-        }
-    };
-    QCoro::waitFor(run(std::move(task), error, result));
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
 }
 
 QString argument(const QStringList &args, const QString &name)
@@ -234,7 +218,7 @@ int main(int argc, char **argv)
         });
     };
     auto report = [&](const std::vector<Leak> &all, const std::vector<Leak> &listed) {
-        return finish(PdfVXRApi::generate(QStringLiteral("report_bench.pdf"), project, summary, customer, company,
+        return awaitTask(PdfVXRApi::generate(QStringLiteral("report_bench.pdf"), project, summary, customer, company,
                                           all, listed));
     };
     // Wall time; `cpu` receives the CPU time of all threads, which the load of a
