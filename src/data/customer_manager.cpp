@@ -8,7 +8,8 @@ const std::string table = "customer";
 
 QCoro::Task<std::optional<std::vector<Customer>>> CustomerManager::getAllCustomer()
 {
-    co_return co_await tableops::getAll<Customer>(table);
+    auto rows = co_await tableops::getAll<Customer>(table);
+    co_return std::move(rows);
 }
 
 QCoro::Task<> CustomerManager::createCustomer(Customer customer)

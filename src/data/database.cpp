@@ -126,32 +126,71 @@ void Statement::reset()
 
 ColumnMap Statement::row() const
 {
+    // Column names of one statement are unique: append without the map's
+    // key lookup (a linear search per column).
     ColumnMap map = ColumnMap::object();
+    auto &columns = map.get_ref<ColumnMap::object_t &>();
     const int n = sqlite3_column_count(m_stmt);
+    columns.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
         const char *name = sqlite3_column_name(m_stmt, i);
         switch (sqlite3_column_type(m_stmt, i)) {
         case SQLITE_INTEGER:
-            map[name] = std::int64_t(sqlite3_column_int64(m_stmt, i));
+            columns.emplace_back(name, std::int64_t(sqlite3_column_int64(m_stmt, i)));
             break;
         case SQLITE_FLOAT:
-            map[name] = sqlite3_column_double(m_stmt, i);
+            columns.emplace_back(name, sqlite3_column_double(m_stmt, i));
             break;
         case SQLITE_TEXT: {
             const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
-            map[name] = std::string(text, size_t(sqlite3_column_bytes(m_stmt, i)));
+            columns.emplace_back(name, std::string(text, size_t(sqlite3_column_bytes(m_stmt, i))));
             break;
         }
         case SQLITE_BLOB: {
             const auto *data = static_cast<const char *>(sqlite3_column_blob(m_stmt, i));
-            map[name] = std::string(data ? data : "", size_t(sqlite3_column_bytes(m_stmt, i)));
+            columns.emplace_back(name, std::string(data ? data : "", size_t(sqlite3_column_bytes(m_stmt, i))));
             break;
         }
         default:
-            map[name] = nullptr;
+            columns.emplace_back(name, nullptr);
         }
     }
     return map;
+}
+
+void Statement::readRow(ColumnMap &map) const
+{
+    const int n = sqlite3_column_count(m_stmt);
+    if (!map.is_object() || map.size() != size_t(n)) {
+        map = row();
+        return;
+    }
+    auto &columns = map.get_ref<ColumnMap::object_t &>();
+    for (int i = 0; i < n; ++i) {
+        ColumnMap &value = (columns.begin() + i)->second;
+        switch (sqlite3_column_type(m_stmt, i)) {
+        case SQLITE_INTEGER:
+            value = std::int64_t(sqlite3_column_int64(m_stmt, i));
+            break;
+        case SQLITE_FLOAT:
+            value = sqlite3_column_double(m_stmt, i);
+            break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const bool text = sqlite3_column_type(m_stmt, i) == SQLITE_TEXT;
+            const char *data = text ? reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i))
+                                    : static_cast<const char *>(sqlite3_column_blob(m_stmt, i));
+            const size_t size = size_t(sqlite3_column_bytes(m_stmt, i));
+            if (value.is_string())
+                value.get_ref<std::string &>().assign(data ? data : "", size);
+            else
+                value = std::string(data ? data : "", size);
+            break;
+        }
+        default:
+            value = nullptr;
+        }
+    }
 }
 
 std::string quoteIdentifier(const std::string &name)

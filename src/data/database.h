@@ -81,6 +81,10 @@ public:
 
     // The current row as a column map keyed by column name, in column order.
     ColumnMap row() const;
+    // The same into `map`, reusing its entries and their string buffers when it
+    // holds an earlier row of this statement: reading many rows allocates for
+    // the first only.
+    void readRow(ColumnMap &map) const;
 
 private:
     Database *m_db;

@@ -8,7 +8,8 @@ const std::string table = "leak";
 
 QCoro::Task<std::optional<std::vector<Leak>>> LeakManager::getAllLeak()
 {
-    co_return co_await tableops::getAll<Leak>(table);
+    auto rows = co_await tableops::getAll<Leak>(table);
+    co_return std::move(rows); // moved: a big survey has 100,000 leaks
 }
 
 QCoro::Task<> LeakManager::createLeak(Leak leak)

@@ -8,7 +8,8 @@ const std::string table = "project";
 
 QCoro::Task<std::optional<std::vector<Project>>> ProjectManager::getAllProject()
 {
-    co_return co_await tableops::getAll<Project>(table);
+    auto rows = co_await tableops::getAll<Project>(table);
+    co_return std::move(rows);
 }
 
 QCoro::Task<> ProjectManager::createProject(Project project)

@@ -8,7 +8,8 @@ const std::string table = "service_company";
 
 QCoro::Task<std::optional<std::vector<ServiceCompany>>> ServiceCompanyManager::getAllServiceCompany()
 {
-    co_return co_await tableops::getAll<ServiceCompany>(table);
+    auto rows = co_await tableops::getAll<ServiceCompany>(table);
+    co_return std::move(rows);
 }
 
 QCoro::Task<> ServiceCompanyManager::createServiceCompany(ServiceCompany company)

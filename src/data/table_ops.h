@@ -5,6 +5,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -24,11 +26,24 @@ QCoro::Task<std::optional<std::vector<Record>>> getAll(std::string table)
     Database *db = co_await DBManager::getDB();
     if (!db)
         co_return std::nullopt;
-    Statement st(*db, "SELECT * FROM " + quoteIdentifier(table));
     std::vector<Record> records;
-    while (st.step())
-        records.push_back(Record::fromJson(st.row()));
-    co_return records;
+    {
+        // Sized up front: growing a vector of 100,000 records moves them all
+        // several times.
+        Statement count(*db, "SELECT count(*) FROM " + quoteIdentifier(table));
+        if (count.step()) {
+            const ColumnMap n = count.row();
+            if (!n.empty() && n.begin()->is_number_integer())
+                records.reserve(size_t(std::max<std::int64_t>(0, n.begin()->get<std::int64_t>())));
+        }
+    }
+    Statement st(*db, "SELECT * FROM " + quoteIdentifier(table));
+    ColumnMap row;
+    while (st.step()) {
+        st.readRow(row);
+        records.push_back(Record::fromJson(row));
+    }
+    co_return std::move(records);
 }
 
 template<typename Record>

@@ -4,5 +4,6 @@
 
 QCoro::Task<std::optional<std::vector<UnitSystem>>> UnitSystemManager::getAllUnitSystem()
 {
-    co_return co_await tableops::getAll<UnitSystem>("unit_system");
+    auto rows = co_await tableops::getAll<UnitSystem>("unit_system");
+    co_return std::move(rows);
 }

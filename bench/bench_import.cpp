@@ -1,0 +1,100 @@
+// Import of a big survey folder (default: 500 leaks, 1,000 photos of 4000x3000,
+// 500 memos) through the project page, against `cp -r` of the same folder.
+//
+// Usage: bench_import [leaks=500] [--runs N] [--survey DIR] [--keep DIR]
+//   --survey DIR  import this survey folder instead of a generated one
+//   --keep DIR    keep the documents folder of the last import (database, media)
+
+#include "bench_support.h"
+
+#include "fake_services.h"
+#include "wait_task.h"
+
+#include "data/db_manager.h"
+#include "data/storage_manager.h"
+#include "pages/project/my_project_page.h"
+#include "state/stores.h"
+#include "utils/assets.h"
+#include "utils/console.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+qint64 folderBytes(const QString &folder)
+{
+    qint64 bytes = 0;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        bytes += it.fileInfo().size();
+    }
+    return bytes;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const bench::Options options = bench::Options::parse(argc, argv);
+    assets::setRoot(QStringLiteral(VXR_TEST_ASSETS_DIR));
+    console::setSink([](const QString &) {});
+
+    QTemporaryDir temp;
+    QString survey;
+    if (options.survey) {
+        survey = *options.survey;
+    } else {
+        survey = temp.path() + QStringLiteral("/survey");
+        bench::SurveySpec spec;
+        spec.leaks = options.number(0, 500);
+        std::printf("import: writing a survey of %d leaks\n", spec.leaks);
+        std::fflush(stdout);
+        bench::writeSurvey(survey, QStringLiteral("P-bench"), spec);
+    }
+    const double mb = folderBytes(survey) / 1048576.0;
+
+    FakePlatform fakes;
+    const QString docs = temp.path() + QStringLiteral("/docs");
+    const auto fresh = [&] {
+        QDir(docs).removeRecursively();
+        QDir(temp.path() + QStringLiteral("/copy")).removeRecursively();
+        QDir().mkpath(docs);
+        DBManager::resetForTesting();
+        stores::resetForTesting();
+        StorageManager::setDocumentsFolderForTesting(docs);
+        fakes.documents->folder = docs;
+        bench::shell(QStringLiteral("sync"));
+    };
+
+    bench::resetPeak();
+    QString lastDialog;
+    const double import = bench::medianSeconds(
+        options.runs,
+        [&] {
+            MyProjectPage page(false);
+            fakes.choosers->answerNextFolder(survey);
+            fakes.dialogs->pressNext(QStringLiteral("Ok"));
+            waitTask(page.state()->importProjectPressed());
+            lastDialog = fakes.dialogs->lastMessage().title + ": " + fakes.dialogs->lastMessage().content;
+        },
+        fresh);
+    const double peak = bench::peakMb();
+    const int leaks = int(stores::get<LeakState>().leakList().size());
+    if (options.keep) {
+        QDir().mkpath(*options.keep);
+        bench::shell(QStringLiteral("cp -r '%1/.' '%2/'").arg(docs, *options.keep));
+    }
+    const double copy = bench::medianSeconds(
+        options.runs, [&] { bench::shell(QStringLiteral("cp -r '%1' '%2/copy'").arg(survey, temp.path())); }, fresh);
+    bench::printRow(QStringLiteral("import of %1 leaks (%2 MB)").arg(leaks).arg(mb, 0, 'f', 0), import, copy,
+                    QStringLiteral("<= 1.5 x"),
+                    QStringLiteral("cp -r: reference; peak %1 MB; %2").arg(peak, 0, 'f', 0).arg(lastDialog));
+    return 0;
+}

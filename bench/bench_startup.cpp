@@ -1,0 +1,101 @@
+// Start-up until the project table shows its rows, on a database of 2,000
+// projects and 100,000 leaks, against start-up on an empty database plus the
+// sqlite3 command-line tool reading every row of both tables.
+//
+// Usage: bench_startup [projects=2000] [leaks=100000] [--runs N] [--db FILE] [--keep DIR]
+
+#include "bench_support.h"
+
+#include "fake_services.h"
+
+#include "data/database.h"
+#include "data/db_manager.h"
+#include "data/storage_manager.h"
+#include "my_app/init.h"
+#include "my_app/my_app.h"
+#include "state/stores.h"
+#include "utils/assets.h"
+#include "utils/console.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDir>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+// Starts the program's user interface on the documents folder `docs` and
+// returns once the table shows `projects` rows and is painted.
+void startUp(const QString &docs, int projects)
+{
+    DBManager::resetForTesting();
+    stores::resetForTesting();
+    StorageManager::setDocumentsFolderForTesting(docs);
+    MyApp window;
+    window.resize(1280, 900);
+    window.show();
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (DBManager::openingCount() == 0)
+            continue;
+        QTableView *table = nullptr;
+        for (QTableView *view : window.findChildren<QTableView *>())
+            if (view->isVisible())
+                table = view;
+        if (table && table->model() && table->model()->rowCount() == projects)
+            break;
+    }
+    window.repaint();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const bench::Options options = bench::Options::parse(argc, argv);
+    const int projects = options.number(0, 2000);
+    const int leaks = options.number(1, 100000);
+    assets::setRoot(QStringLiteral(VXR_TEST_ASSETS_DIR));
+    console::setSink([](const QString &) {});
+    Init::setDelayForTesting(std::chrono::milliseconds(0));
+
+    QTemporaryDir temp;
+    FakePlatform fakes;
+    const QString full = options.keep ? *options.keep : temp.path() + QStringLiteral("/full");
+    const QString empty = temp.path() + QStringLiteral("/empty");
+    QDir().mkpath(full + "/vxr");
+    QDir().mkpath(empty + "/vxr");
+    const QString db = full + QStringLiteral("/vxr/vxr.db");
+    QFile::remove(db);
+    int rows = projects;
+    if (options.db) {
+        QFile::copy(*options.db, db);
+        Database counted(db);
+        Statement st(counted, "SELECT count(*) FROM project");
+        st.step();
+        rows = int(st.row().begin()->get<qint64>());
+    } else {
+        std::printf("start-up: writing a database of %d projects and %d leaks\n", projects, leaks);
+        std::fflush(stdout);
+        bench::writeDatabase(db, projects, leaks);
+    }
+
+    bench::resetPeak();
+    const double big = bench::medianSeconds(options.runs, [&] { startUp(full, rows); });
+    const double peak = bench::peakMb();
+    const double none = bench::medianSeconds(options.runs, [&] { startUp(empty, 0); });
+    const double read = bench::medianSeconds(options.runs, [&] {
+        bench::shell(QStringLiteral("sqlite3 '%1' 'SELECT * FROM project; SELECT * FROM leak;' > /dev/null").arg(db));
+    });
+    bench::printRow(QStringLiteral("start-up until the table shows %1 projects").arg(rows), big, none + read,
+                    QStringLiteral("<= 1.5 x"),
+                    QStringLiteral("empty start-up %1 s + sqlite3 reading both tables %2 s: reference; peak %3 MB")
+                        .arg(none, 0, 'f', 3)
+                        .arg(read, 0, 'f', 3)
+                        .arg(peak, 0, 'f', 0));
+    return 0;
+}
