@@ -86,6 +86,9 @@ QVariant ProjectTableModel::data(const QModelIndex &index, int role) const
     }
     if (role == Qt::AccessibleTextRole && index.column() == ActionsColumn)
         return QStringLiteral("Open Project");
+    // The delete icon beside the button has no text of its own; screen readers read it after the name.
+    if (role == Qt::AccessibleDescriptionRole && index.column() == ActionsColumn)
+        return QStringLiteral("Delete");
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
     switch (index.column()) {

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The road of a survey through the real VXR program under Xvfb, driven over the
+# accessibility bus (AT-SPI) the way assistive technology drives it: import a
+# survey folder, switch the project to imperial units, fill in the customer and
+# the service company with its logo, tick two leaks, generate the report, close
+# the window; then the database (sqlite3) and the report (pdftotext) are checked.
+# tests/journey.py walks the road; this script gives it an X server, a D-Bus
+# session with the accessibility bus, and a home of its own, so the documents
+# folder and the database start empty.
+#
+# Leaves in <build dir>/journey/: project_table.png, report_page.png, report.pdf,
+# report.txt, and on failure the accessible tree and a screenshot.
+# Usage: journey.test.sh <build dir>
+set -uo pipefail
+
+BUILD_DIR="$(cd "$1" && pwd)"
+HERE="$(cd "$(dirname "$0")" && pwd)"
+PYTHON=/usr/bin/python3
+
+missing=()
+for tool in Xvfb dbus-run-session xdotool import convert pdftotext pdftoppm pdfinfo sqlite3; do
+  command -v "$tool" >/dev/null || missing+=("$tool")
+done
+"$PYTHON" -c 'import pyatspi, Xlib' 2>/dev/null || missing+=("python3-pyatspi/python3-xlib")
+[ -x /usr/libexec/at-spi-bus-launcher ] || missing+=("at-spi2-core")
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "FAIL: missing ${missing[*]} (scripts/deps.sh installs them)"
+  exit 1
+fi
+
+WORK="$(mktemp -d)"
+XVFB_PID=""
+cleanup() {
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display number itself and writes it to fd 3. The screen is
+# a little larger than the window (1280x720 at 10,10).
+Xvfb -displayfd 3 -screen 0 1300x740x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+XVFB_PID=$!
+for _ in $(seq 50); do [ -s "$WORK/display" ] && break; sleep 0.1; done
+[ -s "$WORK/display" ] || { cat "$WORK/xvfb.log"; echo "FAIL: Xvfb did not start"; exit 1; }
+export DISPLAY=":$(tr -d '[:space:]' <"$WORK/display")"
+
+export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share"
+export XDG_CACHE_HOME="$WORK/home/.cache" XDG_RUNTIME_DIR="$WORK/runtime"
+mkdir -p "$HOME/Documents" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 TZ=UTC LANG=C.UTF-8
+unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING
+unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS NO_AT_BRIDGE
+
+# dbus-run-session ends the session bus, and with it the accessibility bus that
+# the bus starts on demand, when the journey ends.
+timeout 300 dbus-run-session -- "$PYTHON" "$HERE/journey.py" "$BUILD_DIR" "$WORK" 2>"$WORK/session.err"
+status=$?
+if [ "$status" != 0 ]; then
+  [ "$status" = 124 ] && echo "FAIL: the journey took longer than 300 s"
+  grep -v -e 'Failed to set fd limit' -e 'Activating service' -e 'Successfully activated' \
+    -e 'SpiRegistry daemon is running' "$WORK/session.err" | tail -20 | sed 's/^/  stderr: /'
+  for run in run1 run2; do
+    [ -s "$WORK/$run.err" ] && tail -5 "$WORK/$run.err" | sed "s/^/  VXR $run stderr: /"
+  done
+  echo "journey: 0 passed, 1 failed"
+  exit 1
+fi
+echo "journey: 1 passed, 0 failed"
