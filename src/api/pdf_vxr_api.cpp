@@ -5,6 +5,7 @@
 #include "pdf/containers.h"
 #include "pdf/font_face.h"
 #include "pdf/text.h"
+#include "report/block_helpers.h"
 #include "utils/assets.h"
 #include "utils/number_text.h"
 #include "utils/utils.h"
@@ -20,6 +21,8 @@
 #include <variant>
 
 using namespace pdf;
+using report::dateOf;
+using report::make;
 
 namespace {
 
@@ -30,18 +33,6 @@ const QString kDefaultPicture = QStringLiteral("images/defaultPic.png");
 
 constexpr double kSpaceBelowHeader = 14.17; // 0.5 cm
 constexpr double kSpaceAboveFooter = 14.17;
-
-template <class T, class... A>
-std::shared_ptr<T> make(A &&...args)
-{
-    return std::make_shared<T>(std::forward<A>(args)...);
-}
-
-// Year-month-day of a stored time.
-QString dateOf(const QString &stamp)
-{
-    return Utils::formatDateFromSecondFromEpoch(stamp).left(10);
-}
 
 QByteArray readWhole(const QString &path, const QString &what)
 {

@@ -5,26 +5,18 @@
 #include "pdf/containers.h"
 #include "pdf/picture.h"
 #include "pdf/text.h"
+#include "report/block_helpers.h"
 #include "utils/number_text.h"
 #include "utils/utils.h"
 
 using namespace pdf;
+using report::dateOf;
+using report::make;
 
 namespace {
 
 // So that a block with a very tall picture still fits on one page.
 constexpr double kMaxPictureHeight = cm(10);
-
-template <class T, class... A>
-std::shared_ptr<T> make(A &&...args)
-{
-    return std::make_shared<T>(std::forward<A>(args)...);
-}
-
-QString dateOf(const QString &stamp)
-{
-    return Utils::formatDateFromSecondFromEpoch(stamp).left(10);
-}
 
 BlockPtr bold(const QString &text)
 {

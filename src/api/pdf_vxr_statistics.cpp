@@ -7,12 +7,14 @@
 #include "pdf/pie_chart.h"
 #include "pdf/table.h"
 #include "pdf/text.h"
+#include "report/block_helpers.h"
 #include "utils/console.h"
 #include "utils/number_text.h"
 
 #include <algorithm>
 
 using namespace pdf;
+using report::make;
 using report::StatisticsRow;
 
 namespace {
@@ -21,12 +23,6 @@ constexpr int kRowsPerTable = 20;
 constexpr int kTables = 5;
 const QColor kGrey800(0x42, 0x42, 0x42);
 const QColor kBlue900(0x0D, 0x47, 0xA1);
-
-template <class T, class... A>
-std::shared_ptr<T> make(A &&...args)
-{
-    return std::make_shared<T>(std::forward<A>(args)...);
-}
 
 QStringList headersFor(const QString &key, const Project &project)
 {
