@@ -40,6 +40,10 @@ std::unique_ptr<Database> open(const QString &path)
         throw DbError("Cannot create the folder " + folder.toStdString());
     auto db = std::make_unique<Database>(path);
     db->exec("PRAGMA journal_mode=WAL");
+    // With the write-ahead log, NORMAL syncs at checkpoints instead of at every
+    // commit: a killed program loses nothing committed, the file never breaks,
+    // and an import of hundreds of leaks is not hundreds of disk flushes.
+    db->exec("PRAGMA synchronous=NORMAL");
     db->transaction([&] {
         const auto &names = DBManager::tableNames();
         const auto &statements = DBManager::schema();
