@@ -19,6 +19,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <ctime>
+
 // The leak report: real PDFs read back with poppler, and the statistics model.
 
 Q_DECLARE_METATYPE(std::vector<Leak>)
@@ -104,6 +106,12 @@ class TestReport : public QObject
     }
 
 private slots:
+    void initTestCase()
+    {
+        // The dates in the report are local dates.
+        qputenv("TZ", "UTC");
+        tzset();
+    }
     void init()
     {
         m_env = std::make_unique<TestEnv>();
