@@ -262,8 +262,10 @@ class Program:
         self.key("ctrl+a")
         self.key("BackSpace")
         subprocess.run(["xdotool", "type", "--delay", "8", "--", text], check=True)
-        self.wait_for(f"{what} to read {text!r} (it reads {text_of(field)!r})",
-                      lambda: text_of(field) == text, 10)
+        try:
+            self.wait_for(f"{what} to read {text!r}", lambda: text_of(field) == text, 10)
+        except JourneyError as e:
+            raise JourneyError(f"{e}; it reads {text_of(field)!r}") from None
 
     def focus(self, obj, what):
         self.scroll_to(obj)
@@ -307,7 +309,8 @@ class Program:
         return description
 
     def top_level(self, role, timeout=TIMEOUT):
-        """A second top-level window of the program (a file dialog, a menu)."""
+        """A second top-level window of the program: the file dialogs are
+        windows of their own (pop-up menus are left out of the tree by Qt)."""
         def probe():
             for i in range(self.app.childCount):
                 child = safe(lambda: self.app.getChildAtIndex(i))
