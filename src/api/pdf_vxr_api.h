@@ -54,7 +54,9 @@ public:
     static Resources loadResources(const QString &appPath, const QString &logoPath, const QString &projectId,
                                    const std::vector<Leak> &leaks);
 
-    // The six sections, for fonts registered under the families in `theme`.
+    // Adds the six sections: front page, statistics by location, by group and by
+    // grade, the list of leakages (`selectedLeaks`) and the notes. Prints the
+    // statistics' console lines.
     static void addSections(pdf::Document &document, const Resources &resources, const Project &project,
                             const ProjectSummary &summary, const Customer &customer, const ServiceCompany &company,
                             const std::vector<Leak> &leaks, const std::vector<Leak> &selectedLeaks);
