@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <set>
 
 using namespace pdf;
@@ -475,6 +476,32 @@ private slots:
         }
         QVERIFY(seven && zero);
         QVERIFY(qAbs(zero->box.center().y() - seven->box.center().y() - plot.height()) < 1);
+    }
+
+    void pieLegendsBesideTheSlicesLeaveThemClear()
+    {
+        // Long labels all around the pie.
+        std::vector<PieChart::Slice> slices;
+        const std::vector<double> values{75, 24, 30, 40, 22, 35, 28};
+        for (size_t i = 0; i < values.size(); ++i)
+            slices.push_back({values[i], QColor::fromHsv(int(i) * 50, 200, 200),
+                              QStringLiteral("Compressor room %1\n%2%").arg(i).arg(int(values[i]))});
+        auto pie = make<PieChart>(cm(10), slices);
+        Document doc = newDocument();
+        doc.addSection().add(pie);
+        const QString file = path(QStringLiteral("legends.pdf"));
+        render(doc, file);
+
+        const QPointF centre(kMargin + kTextWidth / 2, kMargin + cm(10) / 2);
+        int checked = 0;
+        for (const poppler::Word &word : poppler::words(file)) {
+            const QPointF nearest(std::clamp(centre.x(), word.box.left(), word.box.right()),
+                                  std::clamp(centre.y(), word.box.top(), word.box.bottom()));
+            const double distance = std::hypot(nearest.x() - centre.x(), nearest.y() - centre.y());
+            QVERIFY2(distance >= pie->radius() - 0.5, qPrintable(word.text));
+            ++checked;
+        }
+        QCOMPARE(checked, int(values.size()) * 4);
     }
 
     void chineseTextAndDigitsCopyOutExactly_data()

@@ -87,8 +87,14 @@ void PieChart::paint(PaintContext &ctx, const QRectF &rect) const
             const QPointF anchor(centre.x() + (m_radius + m_offset) * c, centre.y() - (m_radius + m_offset) * s);
             const QSizeF size = m_legendSizes[i];
             QPointF topLeft(anchor.x() - size.width() / 2, anchor.y() - size.height() / 2);
-            if (m_placement == LegendPlacement::Beside)
-                topLeft += QPointF(c * size.width() / 2, -s * size.height() / 2);
+            if (m_placement == LegendPlacement::Beside) {
+                // Lean away from the pie, so that the box's side (or corner) nearest
+                // to the pie touches the point beyond the rim and the text never
+                // covers a slice; near the top and bottom the text stays centred.
+                const double leanX = std::clamp(2 * c, -1.0, 1.0);
+                const double leanY = std::clamp(2 * s, -1.0, 1.0);
+                topLeft += QPointF(leanX * size.width() / 2, -leanY * size.height() / 2);
+            }
             m_legends[i]->paint(ctx, QRectF(topLeft, size));
         }
         done += span;

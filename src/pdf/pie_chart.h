@@ -16,7 +16,7 @@ public:
         QString legend; // empty: no legend
     };
     enum class LegendPlacement {
-        Beside,  // outside the pie, the text leaning away from it
+        Beside,  // outside the pie, the text leaning away from it, clear of the slices
         Centred, // the text centred on a point `offset` beyond the rim
     };
 
