@@ -62,6 +62,30 @@ std::array<MediaField, 4> mediaFields(const Leak &leak)
     return {{{&leak.image1_url, true}, {&leak.image2_url, true}, {&leak.voice1_url, false}, {&leak.voice2_url, false}}};
 }
 
+struct FileCopy
+{
+    QString source, folder, target;
+};
+
+struct CopyResult
+{
+    size_t done = 0;              // copies that succeeded, in order
+    std::optional<QString> error; // why the next one failed
+};
+
+// Copies in order and stops at the first failure.
+CopyResult copyAll(const std::vector<FileCopy> &copies)
+{
+    CopyResult result;
+    for (const FileCopy &copy : copies) {
+        result.error = storage_paths::copyReplacing(copy.source, copy.folder, copy.target);
+        if (result.error)
+            break;
+        ++result.done;
+    }
+    return result;
+}
+
 bool anyFileMissing(const QString &storage, const Leak &leak)
 {
     for (const MediaField &field : mediaFields(leak)) {
@@ -184,16 +208,20 @@ QCoro::Task<> MyProjectPageState::_importProject()
             if (!copy)
                 continue;
             console::print(QStringLiteral("perform the real copy of pic & voice"));
+            std::vector<FileCopy> copies;
             for (const MediaField &field : mediaFields(leak)) {
                 if (field.path->isEmpty())
                     continue;
-                const QString source = path + QLatin1Char('/') + *field.path;
-                const QString folder = storage + (field.picture ? QStringLiteral("/images/") : QStringLiteral("/voices/"));
-                const QString target = storage + QLatin1Char('/') + *field.path;
-                if (const auto error = co_await QtConcurrent::run(&storage_paths::copyReplacing, source, folder, target))
-                    fail(*error);
-                console::print(QStringLiteral("COPY ") + target);
+                copies.push_back({path + QLatin1Char('/') + *field.path,
+                                  storage + (field.picture ? QStringLiteral("/images/") : QStringLiteral("/voices/")),
+                                  storage + QLatin1Char('/') + *field.path});
             }
+            // The files of one leak are copied in one trip to a worker thread.
+            const CopyResult copied = co_await QtConcurrent::run(&copyAll, copies);
+            for (size_t i = 0; i < copied.done; ++i)
+                console::print(QStringLiteral("COPY ") + copies[i].target);
+            if (copied.error)
+                fail(*copied.error);
             platform::pictureCache().clear();
         }
     } catch (const std::exception &error) {
