@@ -10,8 +10,31 @@ const ColumnMap &lookup(const ColumnMap &map, const char *key)
     static const ColumnMap null;
     if (!map.is_object())
         return null;
-    const auto it = map.find(key);
-    return it == map.end() ? null : *it;
+    // Records read their columns in table order, and a map's find is a linear
+    // search: try the entry after the one found last (and that one again, for
+    // the optional readers that look twice) before searching. Loading 100,000
+    // leaks does 2.5 million lookups.
+    thread_local const ColumnMap *lastMap = nullptr;
+    thread_local size_t next = 0;
+    const auto &entries = map.get_ref<const ColumnMap::object_t &>();
+    if (lastMap != &map) {
+        lastMap = &map;
+        next = 0;
+    }
+    for (const size_t i : {next, next - 1}) {
+        if (i < entries.size()) {
+            const auto &entry = *(entries.begin() + std::ptrdiff_t(i));
+            if (entry.first == key) {
+                next = i + 1;
+                return entry.second;
+            }
+        }
+    }
+    const auto it = entries.find(key);
+    if (it == entries.end())
+        return null;
+    next = size_t(it - entries.begin()) + 1;
+    return it->second;
 }
 
 const char *kindName(const ColumnMap &v)
