@@ -255,8 +255,7 @@ class Program:
 
     def type_into(self, field, text):
         """Types text into a text field, replacing what it held: focus through
-        AT-SPI, keys through xdotool (AT-SPI sets text without the typing that
-        the form listens to)."""
+        AT-SPI, keys through xdotool."""
         what = f"text field {name_of(field)!r}"
         self.focus(field, what)
         self.key("ctrl+a")
@@ -266,6 +265,10 @@ class Program:
             self.wait_for(f"{what} to read {text!r}", lambda: text_of(field) == text, 10)
         except JourneyError as e:
             raise JourneyError(f"{e}; it reads {text_of(field)!r}") from None
+
+    def set_text(self, field, text):
+        field.queryEditableText().setTextContents(text)
+        self.wait_for(f"text field {name_of(field)!r} to read {text!r}", lambda: text_of(field) == text, 10)
 
     def focus(self, obj, what):
         self.scroll_to(obj)
@@ -546,7 +549,12 @@ def fill_company(vxr, logo):
     vxr.find("label", "Company Info")
     vxr.check_named("service company page")
     for label, value in COMPANY.items():
-        vxr.type_into(field(vxr, label), value)
+        if label == "Contact Name":
+            # Written through the accessible text interface, as voice input
+            # and other assistive technology write; the save must take it.
+            vxr.set_text(field(vxr, label), value)
+        else:
+            vxr.type_into(field(vxr, label), value)
     vxr.press_button("Save")
     vxr.answer("Save Service Company Info", "Done !", "Ok")
     vxr.press_button("Upload")

@@ -88,7 +88,11 @@ void TextFormField::makeEditor()
     if (m_maxLines <= 1) {
         m_line = new QLineEdit(this);
         m_line->setText(m_text);
-        connect(m_line, &QLineEdit::textEdited, this, &TextFormField::userEdited);
+        // Every change that is not the field's own (typing, pasting, text set by assistive technology).
+        connect(m_line, &QLineEdit::textChanged, this, [this](const QString &text) {
+            if (!m_updating)
+                userEdited(text);
+        });
     } else {
         m_multi = new QPlainTextEdit(this);
         m_multi->setTabChangesFocus(true);
