@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (release build in build-bench/) and runs them all,
+# Builds the benchmarks (release build in build-bench/; BUILD_DIR and
+# BENCH_BUILD_TYPE choose another) and runs them all,
 # printing one table. Extra arguments go to every benchmark (e.g. --runs 3).
 # Each benchmark also runs alone on real data: see the usage line at the top of
 # its source (--survey DIR, --db FILE, --keep DIR).
@@ -8,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 export CCACHE_BASEDIR="$PWD"
 BUILD_DIR="${BUILD_DIR:-build-bench}"
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DVXR_BUILD_TESTS=ON -DVXR_BUILD_BENCH=ON >/dev/null
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${BENCH_BUILD_TYPE:-Release}" -DVXR_BUILD_TESTS=ON -DVXR_BUILD_BENCH=ON >/dev/null
 benches=(bench_import bench_startup bench_detail_page bench_report)
 targets=()
 for b in "${benches[@]}"; do
