@@ -363,6 +363,16 @@ void TestProjectDetail::printSelection()
     page.build();
     QVERIFY(!page.editor("L4")->printBox()->isChecked());
     QCOMPARE(page.editors().size(), 4);
+
+    // Assistive technology toggles without clicking: the selection follows too.
+    out.clear();
+    page.editor("L3")->printBox()->toggle();
+    QCOMPARE(out.lines(), QStringList{"check value: true"});
+    QCOMPARE(page.selectedLeaks(page.lastBuild()->leaks).size(), size_t(2));
+    page.printAllBox()->toggle();
+    QCOMPARE(page.selectedLeaks(page.lastBuild()->leaks).size(), size_t(4));
+    for (LeakEditor *editor : page.editors())
+        QVERIFY(editor->printBox()->isChecked());
 }
 
 void TestProjectDetail::leakSaveWritesFieldsOnly()

@@ -7,6 +7,7 @@
 #include "utils/utils.h"
 
 #include <QCheckBox>
+#include <QSignalBlocker>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -116,7 +117,9 @@ LeakEditor::LeakEditor(const QString &leakId, QWidget *parent) : QWidget(parent)
     columns->addLayout(mediaColumn(1, m_picture1, m_memo1), 1);
     columns->addLayout(mediaColumn(2, m_picture2, m_memo2), 1);
 
-    connect(m_print, &QCheckBox::clicked, this, [this](bool checked) { emit printToggled(m_id, checked); });
+    // toggled, not clicked: assistive technology toggles without a click. The
+    // page's own changes are made with the signal blocked.
+    connect(m_print, &QCheckBox::toggled, this, [this](bool checked) { emit printToggled(m_id, checked); });
     connect(m_save, &QPushButton::clicked, this, [this] { emit saveRequested(m_id); });
     connect(m_delete, &QPushButton::clicked, this, [this] { emit deleteRequested(m_id); });
     connect(m_generate, &QPushButton::clicked, this, &LeakEditor::generateRequested);
@@ -130,7 +133,10 @@ void LeakEditor::display(const Leak &leak, const Project &project, const QString
         m_note->setText(leak.note);
         m_filled = true;
     }
-    m_print->setChecked(printed);
+    {
+        const QSignalBlocker quiet(m_print);
+        m_print->setChecked(printed);
+    }
     const QStringList units = {project.distance_unit, project.pressure_unit, project.flow_unit,
                                project.currency_unit, storageFolder};
     if (m_shown && *m_shown == leak && m_shownUnits == units)

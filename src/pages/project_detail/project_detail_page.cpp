@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -172,7 +173,8 @@ MyProjectDetailPage::MyProjectDetailPage(const Project &project, QWidget *parent
     column->addWidget(heading(QStringLiteral("Leak List"), 14, content));
     m_printAllBox = new QCheckBox(QStringLiteral("Select to print(all leaks)"), content);
     m_printAllBox->setAccessibleName(m_printAllBox->text());
-    connect(m_printAllBox, &QCheckBox::clicked, this, &MyProjectDetailPage::setPrintAll);
+    // toggled, not clicked: assistive technology toggles without a click.
+    connect(m_printAllBox, &QCheckBox::toggled, this, &MyProjectDetailPage::setPrintAll);
     column->addWidget(m_printAllBox);
     column->addWidget(divider(content));
     m_editorLayout = new QVBoxLayout;
@@ -262,7 +264,10 @@ void MyProjectDetailPage::build()
     updateSettingsSection(*m_build, first);
     updateSummary(*m_build);
     updateCustomer(m_build->customer, first);
-    m_printAllBox->setChecked(m_printAll);
+    {
+        const QSignalBlocker quiet(m_printAllBox);
+        m_printAllBox->setChecked(m_printAll);
+    }
     updateEditors(*m_build);
 }
 
@@ -805,17 +810,22 @@ void MyProjectDetailPage::setPrintAll(bool printAll)
         for (const Leak &leak : m_build->leaks)
             m_printSelection[leak.id] = printAll;
     }
+    const QSignalBlocker quiet(m_printAllBox);
     m_printAllBox->setChecked(printAll);
-    for (LeakEditor *editor : std::as_const(m_editors))
+    for (LeakEditor *editor : std::as_const(m_editors)) {
+        const QSignalBlocker quietEditor(editor->printBox());
         editor->printBox()->setChecked(m_printSelection.value(editor->leakId(), printAll));
+    }
 }
 
 void MyProjectDetailPage::setLeakPrinted(const QString &leakId, bool printed)
 {
     console::print(QStringLiteral("check value: ") + (printed ? QStringLiteral("true") : QStringLiteral("false")));
     m_printSelection[leakId] = printed;
-    if (LeakEditor *editor = m_editors.value(leakId))
+    if (LeakEditor *editor = m_editors.value(leakId)) {
+        const QSignalBlocker quiet(editor->printBox());
         editor->printBox()->setChecked(printed);
+    }
 }
 
 std::vector<Leak> MyProjectDetailPage::selectedLeaks(const std::vector<Leak> &leaks) const
