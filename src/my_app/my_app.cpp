@@ -3,6 +3,7 @@
 #include "my_app/init.h"
 #include "my_app/navigator.h"
 #include "my_app/theme.h"
+#include "platform/detach.h"
 #include "platform/host_window.h"
 #include "state/stores.h"
 #include "utils/console.h"
@@ -27,7 +28,7 @@ void MyApp::build()
         if (app)
             app->buildFrame();
     };
-    rebuildAfterDelay(self);
+    platform::detach(rebuildAfterDelay(self));
     buildFrame();
 }
 
