@@ -35,10 +35,11 @@ fi
 
 # The whole suite under ASan and UBSan. The Windows host test is left out: it
 # cross-compiles with mingw, which builds none of our code under the sanitizers.
+# -O1 -g1 (line tables only) keeps the build short and the reports readable.
 if [ "${SKIP_SANITIZE:-0}" != 1 ]; then
   ASAN_DIR="${ASAN_BUILD_DIR:-build-asan}"
   cmake -S . -B "$ASAN_DIR" -G Ninja -DVXR_SANITIZE=ON -DVXR_BUILD_BENCH=OFF \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g"
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1"
   cmake --build "$ASAN_DIR" -j2
   export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1"
   export LSAN_OPTIONS="suppressions=$SOURCE_DIR/scripts/lsan.supp:print_suppressions=0"
