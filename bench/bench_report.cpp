@@ -15,6 +15,7 @@
 #include "models/project_summary.h"
 #include "pdf/picture.h"
 #include "utils/assets.h"
+#include "utils/console.h"
 
 // Header only: runs a task to its end and rethrows its error.
 #include "../tests/support/await_task.h"
@@ -77,6 +78,7 @@ int main(int argc, char **argv)
     }
     const bench::Options options = bench::Options::parse(argc, argv);
     const int runs = options.runs;
+    console::setSink([](const QString &) {});
     const QString survey = options.survey.value_or(QString());
     const QString keep = options.keep.value_or(QString());
 
@@ -244,6 +246,11 @@ int main(int argc, char **argv)
     std::printf("report / reference: %.2f wall, %.2f CPU (target: at most 1.5); peak memory target: under 500 MB\n",
                 reportSeconds / referenceSeconds, median(cpu) / median(referenceCpu));
     std::printf("the same report with default pictures instead of the photos: %.2f s (CPU %.2f s)\n", rest, restCpu);
+    bench::printRow(QStringLiteral("report of %1 selected leaks (%2 photos) of %3").arg(kSelected).arg(photos.size()).arg(kLeaks),
+                    reportSeconds, referenceSeconds, QStringLiteral("<= 1.5 x, peak < 500 MB"),
+                    QStringLiteral("decoding the photos at print size on 2 threads: reference; peak %1 MB; file %2 MB")
+                        .arg(peak, 0, 'f', 0)
+                        .arg(sizeMb, 0, 'f', 1));
     if (!keep.isEmpty()) {
         QDir().mkpath(keep);
         const QString copy = QDir(keep).filePath(QFileInfo(path).fileName());
