@@ -2,6 +2,8 @@
 # Installs what is missing, builds everything and runs every test; then runs the
 # fuzz target for about a minute and the whole suite again under AddressSanitizer
 # and UndefinedBehaviorSanitizer.
+# With CI=true the plain build is left out and the suite runs once, under the
+# sanitizers (see below).
 # Usage: ./scripts/test.sh [ctest arguments...]
 # SKIP_FUZZ=1 and SKIP_SANITIZE=1 leave out the fuzzing and the sanitizer run.
 set -euo pipefail
@@ -14,12 +16,19 @@ SOURCE_DIR="$PWD"
 export CCACHE_BASEDIR="$PWD"
 # The precompiled headers are cacheable only with these.
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
-BUILD_DIR="${BUILD_DIR:-build}"
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$BUILD_DIR" -j2
-
 export QT_QPA_PLATFORM=offscreen
-(cd "$BUILD_DIR" && ctest --output-on-failure "$@")
+
+# In CI (CI=true) the suite runs once, in the sanitizer build: two full builds do
+# not fit the time a CI run may take on two cores. Elsewhere the plain build's
+# suite runs first and the sanitizer suite after it. SANITIZE_ONLY=0/1 overrides.
+SANITIZE_ONLY="${SANITIZE_ONLY:-$([ "${CI:-}" = true ] && [ "${SKIP_SANITIZE:-0}" != 1 ] && echo 1 || echo 0)}"
+
+if [ "$SANITIZE_ONLY" != 1 ]; then
+  BUILD_DIR="${BUILD_DIR:-build}"
+  cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build "$BUILD_DIR" -j2
+  (cd "$BUILD_DIR" && ctest --output-on-failure "$@")
+fi
 
 # libFuzzer over the description file and the path rules; a crash fails the run
 # and leaves its input in build-fuzz/crash-*.
@@ -44,5 +53,10 @@ if [ "${SKIP_SANITIZE:-0}" != 1 ]; then
   export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1"
   export LSAN_OPTIONS="suppressions=$SOURCE_DIR/scripts/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-  (cd "$ASAN_DIR" && ctest --output-on-failure -E '^windows_host$' "$@")
+  if [ "$SANITIZE_ONLY" = 1 ]; then
+    # The only suite of this run: every test, the Windows host cross-build too.
+    (cd "$ASAN_DIR" && ctest --output-on-failure "$@")
+  else
+    (cd "$ASAN_DIR" && ctest --output-on-failure -E '^windows_host$' "$@")
+  fi
 fi
