@@ -47,7 +47,9 @@ fi
 # -O1 -g1 (line tables only) keeps the build short and the reports readable.
 if [ "${SKIP_SANITIZE:-0}" != 1 ]; then
   ASAN_DIR="${ASAN_BUILD_DIR:-build-asan}"
-  cmake -S . -B "$ASAN_DIR" -G Ninja -DVXR_SANITIZE=ON -DVXR_BUILD_BENCH=OFF \
+  # The benchmarks are built (not run) here when this is the only build, so
+  # that they keep compiling.
+  cmake -S . -B "$ASAN_DIR" -G Ninja -DVXR_SANITIZE=ON -DVXR_BUILD_BENCH="$([ "$SANITIZE_ONLY" = 1 ] && echo ON || echo OFF)" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1"
   cmake --build "$ASAN_DIR" -j2
   export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1"
