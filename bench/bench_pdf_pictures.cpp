@@ -4,6 +4,8 @@
 //
 // Usage: bench_pdf_pictures [photos=400] [width=4000] [height=3000] [folder of *.jpg to use instead]
 
+#include "bench_support.h"
+
 #include "pdf/containers.h"
 #include "pdf/document.h"
 #include "pdf/picture.h"
@@ -26,46 +28,12 @@
 
 namespace {
 
-// Peak resident memory since the last reset, in MB (Linux).
-double peakMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
+using bench::peakMb;
+using bench::resetPeak;
 
 QString makePhoto(const QString &folder, int index, QSize size)
 {
-    QImage image(size, QImage::Format_RGB32);
-    QPainter p(&image);
-    QLinearGradient g(0, 0, size.width(), size.height());
-    g.setColorAt(0, QColor::fromHsv((index * 40) % 360, 160, 220));
-    g.setColorAt(1, QColor::fromHsv((index * 40 + 120) % 360, 200, 90));
-    p.fillRect(image.rect(), g);
-    // Shapes and fine lines, for about the detail (and file size) of a phone photo.
-    QRandomGenerator rng(quint32(index + 1));
-    p.setRenderHint(QPainter::Antialiasing);
-    for (int i = 0; i < 300; ++i) {
-        p.setPen(QPen(QColor::fromRgb(rng.generate()), 1 + rng.bounded(6)));
-        p.setBrush(QColor::fromRgba((rng.generate() & 0x00FFFFFF) | 0x60000000));
-        p.drawEllipse(QPointF(rng.bounded(size.width()), rng.bounded(size.height())), 20 + rng.bounded(400),
-                      20 + rng.bounded(300));
-    }
-    p.end();
-    const QString path = QStringLiteral("%1/photo%2.jpg").arg(folder).arg(index);
-    image.save(path, "JPG", 90);
-    return path;
+    return bench::makePhoto(QStringLiteral("%1/photo%2.jpg").arg(folder).arg(index), size, index);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "pages/project_detail/leak_editor.h"
 #include "pages/project_detail/leak_slot.h"
 #include "pages/project_detail/leak_units.h"
+#include "pages/widgets/section_widgets.h"
 #include "platform/detach.h"
 #include "platform/platform.h"
 #include "state/stores.h"
@@ -77,22 +78,10 @@ MyProjectDetailPage::ReportFlow &reportFlow()
 
 QLabel *heading(const QString &text, int pointSize, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setBold(true);
-    font.setPointSize(pointSize);
-    label->setFont(font);
-    label->setAccessibleName(text);
-    return label;
+    return widgets::heading(text, pointSize, widgets::FontUnit::Points, parent);
 }
 
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
-    return line;
-}
+using widgets::divider;
 
 QString dateOf(const QString &stamp)
 {

@@ -3,6 +3,7 @@
 #include "data/storage_manager.h"
 #include "my_app/theme.h"
 #include "pages/service_company/logo_preview.h"
+#include "pages/widgets/section_widgets.h"
 #include "platform/detach.h"
 #include "platform/platform.h"
 #include "state/stores.h"
@@ -41,22 +42,10 @@ QCoro::Task<std::optional<QString>> showOk(const QString &title, const QString &
 
 QLabel *heading(const QString &text, int pixelSize, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setBold(true);
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    label->setAccessibleName(text);
-    return label;
+    return widgets::heading(text, pixelSize, widgets::FontUnit::Pixels, parent);
 }
 
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
-    return line;
-}
+using widgets::divider;
 
 // What reading a chosen logo file found out.
 struct LogoRead
