@@ -52,11 +52,11 @@ int main(int argc, char **argv)
         survey = *options.survey;
     } else {
         survey = temp.path() + QStringLiteral("/survey");
-        bench::SurveySpec spec;
-        spec.leaks = options.number(0, 500);
-        std::printf("import: writing a survey of %d leaks\n", spec.leaks);
+        bench::SurveySize size;
+        size.leaks = options.number(0, 500);
+        std::printf("import: writing a survey of %d leaks\n", size.leaks);
         std::fflush(stdout);
-        bench::writeSurvey(survey, QStringLiteral("P-bench"), spec);
+        bench::writeSurvey(survey, QStringLiteral("P-bench"), size);
     }
     const double mb = folderBytes(survey) / 1048576.0;
 

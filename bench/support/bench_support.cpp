@@ -215,18 +215,18 @@ Leak leak(const QString &id, const QString &projectId, int index, bool withMedia
     return l;
 }
 
-void writeSurvey(const QString &folder, const QString &projectId, const SurveySpec &spec)
+void writeSurvey(const QString &folder, const QString &projectId, const SurveySize &size)
 {
     QDir().mkpath(folder + QStringLiteral("/images"));
     QDir().mkpath(folder + QStringLiteral("/voices"));
     const QString scratch = folder + QStringLiteral("/.photos");
     QStringList photos;
-    for (int i = 0; i < std::max(1, spec.distinctPhotos); ++i)
-        photos << makePhoto(QStringLiteral("%1/%2.jpg").arg(scratch).arg(i), spec.photoSize, i);
-    const QString memo = makeMemo(scratch + QStringLiteral("/memo.wav"), spec.memoSeconds);
+    for (int i = 0; i < std::max(1, size.distinctPhotos); ++i)
+        photos << makePhoto(QStringLiteral("%1/%2.jpg").arg(scratch).arg(i), size.photoSize, i);
+    const QString memo = makeMemo(scratch + QStringLiteral("/memo.wav"), size.memoSeconds);
 
     nlohmann::ordered_json leaks = nlohmann::ordered_json::array();
-    for (int i = 0; i < spec.leaks; ++i) {
+    for (int i = 0; i < size.leaks; ++i) {
         const Leak l = leak(QString::number(1000 + i), projectId, i);
         QFile::copy(photos[(2 * i) % photos.size()], folder + '/' + l.image1_url);
         QFile::copy(photos[(2 * i + 1) % photos.size()], folder + '/' + l.image2_url);

@@ -64,14 +64,14 @@ Leak leak(const QString &id, const QString &projectId, int index, bool withMedia
 // Writes the survey folder of one project: project_leaks.json, `leaks` leaks with
 // two photos (images/) and one memo (voices/) each. Only a few distinct photos
 // are encoded; the rest are copies of them, as heavy on disk as real ones.
-struct SurveySpec
+struct SurveySize
 {
     int leaks = 500;
     QSize photoSize{4000, 3000};
     int distinctPhotos = 6;
     double memoSeconds = 4;
 };
-void writeSurvey(const QString &folder, const QString &projectId, const SurveySpec &spec);
+void writeSurvey(const QString &folder, const QString &projectId, const SurveySize &size);
 
 // Fills the database at `path` (created with the program's schema) with
 // `projects` projects sharing `leaks` leaks, in one transaction. The leaks'
