@@ -14,7 +14,7 @@ else()
 endif()
 
 install(DIRECTORY "${VXR_ASSETS_DIR}" DESTINATION "${VXR_INSTALL_DIR}/data")
-if(WIN32)
+if(WIN32 AND NOT CMAKE_CROSSCOMPILING)
   install(TARGETS app RUNTIME_DEPENDENCY_SET vxr_runtime_dependencies
     RUNTIME DESTINATION "${VXR_INSTALL_DIR}/data" LIBRARY DESTINATION "${VXR_INSTALL_DIR}/data")
 else()
@@ -38,12 +38,12 @@ if(NOT WIN32)
   install(FILES "${VXR_PACKAGING_DIR}/vxr" DESTINATION bin)
   install(FILES "${CMAKE_SOURCE_DIR}/packaging/vxr.desktop" DESTINATION share/applications)
   install(FILES "${VXR_PACKAGING_DIR}/vxr.png" DESTINATION share/icons/hicolor/256x256/apps)
+elseif(CMAKE_CROSSCOMPILING)
+  # Cross-built with the mingw kit: scripts/build_windows.sh lays out the
+  # folder (the DLLs found by walking the import tables) and packs the zip.
+  install(TARGETS app RUNTIME DESTINATION "${VXR_INSTALL_DIR}/data")
 else()
-  # VXR.exe is built on its own from host/win32 and joins the folder here.
-  set(VXR_WINDOWS_HOST_EXE "" CACHE FILEPATH "VXR.exe built from host/win32")
-  if(VXR_WINDOWS_HOST_EXE)
-    install(PROGRAMS "${VXR_WINDOWS_HOST_EXE}" DESTINATION "${VXR_INSTALL_DIR}")
-  endif()
+  # MSVC with vcpkg (VXR.exe is installed from host/win32).
   # Qt's DLLs and plug-ins beside the program. app.so is a DLL under another
   # name, so the modules only it uses are named. The DLLs of QCoro and SQLite
   # (from vcpkg) follow as runtime dependencies of app.so.

@@ -112,6 +112,8 @@ else
   [ "$status" = 1 ] || fail "missing library: exit code $status, expected 1"
   grep -q "Cannot load the application library" "$WORK/missing.err" \
     || fail "missing library: standard error lacks the reason; it has: $(cat "$WORK/missing.err")"
+  grep -qx "Failed to create view controller." "$WORK/missing.err" \
+    || fail "missing library: standard error lacks the refusal line; it has: $(cat "$WORK/missing.err")"
   echo "missing library: exit code $status"
 fi
 

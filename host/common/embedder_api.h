@@ -36,5 +36,5 @@ bool loadEmbedderApi(const std::wstring &libraryPath, std::string *error);
 bool loadEmbedderApi(const std::string &libraryPath, std::string *error);
 #endif
 
-// The process-wide functions, once loadEmbedderApi has succeeded.
+// The process-wide functions; all null until loadEmbedderApi has succeeded.
 const EmbedderApi &embedderApi();

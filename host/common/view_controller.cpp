@@ -4,6 +4,8 @@
 
 VxrEngineRef createEngine(const EngineSettings &settings)
 {
+    if (!embedderApi().engineCreate)
+        return nullptr; // the application library could not be loaded
     const EngineSettingsView view(settings);
     return embedderApi().engineCreate(view.get());
 }

@@ -28,8 +28,9 @@ int main(int argc, char **argv)
 {
     std::string error;
     if (!loadEmbedderApi(programFolder() + "/data/app.so", &error)) {
+        // As on Windows: the reason, then the line of a refused view.
         std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
+        return failToCreateView();
     }
 
     EngineSettings settings = EngineSettings::forDataFolder(L"data");

@@ -6,6 +6,14 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#if defined(Q_OS_WIN)
+#include <QFileInfo>
+// clang-format off
+#include <windows.h>
+#include <shlwapi.h>
+// clang-format on
+#endif
+
 namespace {
 
 QUrl parse(const char *text)
@@ -25,6 +33,16 @@ bool handlerAvailable(const QUrl &url)
             return true;
     }
     return !QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty();
+#elif defined(Q_OS_WIN)
+    if (url.isLocalFile())
+        return QFileInfo::exists(url.toLocalFile());
+    // A scheme has a handler when the registry names a command that opens it
+    // (HKEY_CLASSES_ROOT\<scheme>\shell\open\command, or what the user chose).
+    const std::wstring scheme = url.scheme().toStdWString();
+    DWORD length = 0;
+    const HRESULT found = AssocQueryStringW(ASSOCF_IS_PROTOCOL | ASSOCF_NOTRUNCATE, ASSOCSTR_COMMAND, scheme.c_str(),
+                                            L"open", nullptr, &length);
+    return (found == S_OK || found == S_FALSE) && length > 1;
 #else
     Q_UNUSED(url);
     return true;

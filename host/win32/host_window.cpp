@@ -25,6 +25,7 @@ bool HostWindow::onCreate()
         std::make_unique<ViewController>(frame.right - frame.left, frame.bottom - frame.top, createEngine(m_settings));
     if (!m_controller->engine() || !m_controller->view()) {
         std::fputs("Failed to create view controller.\n", stderr);
+        std::fflush(stderr);
         return false;
     }
     registerPlugins(m_controller->engine());

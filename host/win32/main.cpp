@@ -10,23 +10,26 @@
 #include <objbase.h>
 // clang-format on
 
+#include <cstdio>
 #include <string>
 
 int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t *, int)
 {
-    // The library stands in for a DLL of the import table: without it the
-    // program cannot start, and the system would say so in a message box.
-    std::string error;
-    if (!loadEmbedderApi(programFolder() + L"\\data\\app.so", &error)) {
-        const std::wstring text(error.begin(), error.end());
-        MessageBoxW(nullptr, text.c_str(), L"VXR", MB_OK | MB_ICONERROR);
-        return EXIT_FAILURE;
-    }
+    // The application library is loaded first, since the console set-up below
+    // asks it to follow the new console. When it cannot be loaded, the engine
+    // cannot be created: the window's creation fails with "Failed to create
+    // view controller." on standard error and the program ends with exit code 1.
+    std::string loadError;
+    const bool loaded = loadEmbedderApi(programFolder() + L"\\data\\app.so", &loadError);
 
     // A program started from a console writes there; one started under a
     // debugger without a console gets a console of its own.
     if (!AttachConsole(ATTACH_PARENT_PROCESS) && IsDebuggerPresent())
         createAndAttachConsole();
+    if (!loaded) {
+        std::fprintf(stderr, "%s\n", loadError.c_str());
+        std::fflush(stderr);
+    }
 
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 

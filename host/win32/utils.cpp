@@ -22,7 +22,8 @@ void createAndAttachConsole()
     if (freopen_s(&reopened, "CONOUT$", "w", stderr) != 0)
         _dup2(_fileno(stdout), 2);
     std::ios::sync_with_stdio();
-    embedderApi().resyncOutputStreams();
+    if (embedderApi().resyncOutputStreams)
+        embedderApi().resyncOutputStreams();
 }
 
 std::vector<std::string> commandLineArguments()

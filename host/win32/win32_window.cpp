@@ -82,7 +82,9 @@ bool Win32Window::create(const std::wstring &title, const Point &origin, const S
 
     const POINT target{static_cast<LONG>(origin.x), static_cast<LONG>(origin.y)};
     HMONITOR monitor = MonitorFromPoint(target, MONITOR_DEFAULTTONEAREST);
-    const double scale = embedderApi().monitorGetDpi(monitor) / 96.0;
+    // Without the library the creation hook fails anyway; the window opens unscaled until then.
+    const unsigned int dpi = embedderApi().monitorGetDpi ? embedderApi().monitorGetDpi(monitor) : 96;
+    const double scale = dpi / 96.0;
 
     HWND window = CreateWindowExW(0, className, title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                                   scaled(origin.x, scale), scaled(origin.y, scale), scaled(size.width, scale),
@@ -108,9 +110,14 @@ void Win32Window::destroy()
 void Win32Window::setChildContent(HWND content)
 {
     m_childContent = content;
+    // A window made as a top-level one keeps its caption and stays outside the
+    // client area unless it becomes a child: change the style before the parent.
+    const LONG_PTR style = GetWindowLongPtrW(content, GWL_STYLE);
+    SetWindowLongPtrW(content, GWL_STYLE, (style & ~LONG_PTR(WS_POPUP | WS_CAPTION | WS_THICKFRAME)) | WS_CHILD);
     SetParent(content, m_window);
     const RECT frame = clientArea();
     MoveWindow(content, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top, TRUE);
+    ShowWindow(content, SW_SHOW);
     SetFocus(m_childContent);
 }
 

@@ -12,6 +12,11 @@
 #include <cstdio>
 #include <iostream>
 
+#if defined(_WIN32)
+#include <windows.h>
+#include <io.h>
+#endif
+
 using embedder::Engine;
 using embedder::View;
 using embedder::ViewController;
@@ -122,7 +127,7 @@ VXR_EMBEDDER_EXPORT int vxr_view_controller_handle_top_level_window_message(VxrV
 
 VXR_EMBEDDER_EXPORT void *vxr_view_get_native_window(VxrViewRef view)
 {
-    return view ? reinterpret_cast<void *>(viewFrom(view)->winId()) : nullptr;
+    return view ? viewFrom(view)->nativeWindow() : nullptr;
 }
 
 VXR_EMBEDDER_EXPORT VxrMonitorRef vxr_monitor_from_point(int x, int y)
@@ -132,8 +137,41 @@ VXR_EMBEDDER_EXPORT VxrMonitorRef vxr_monitor_from_point(int x, int y)
     return embedder::screenNearest(QPoint(x, y));
 }
 
+#if defined(_WIN32)
+namespace {
+
+// GetDpiForMonitor exists from Windows 8.1 on (shcore.dll), so it is looked up.
+unsigned int systemMonitorDpi(HMONITOR monitor)
+{
+    using GetDpiForMonitorFunction = HRESULT(WINAPI *)(HMONITOR, int, UINT *, UINT *);
+    static const auto getDpiForMonitor = [] {
+        HMODULE shcore = LoadLibraryW(L"shcore.dll");
+        return shcore ? reinterpret_cast<GetDpiForMonitorFunction>(
+                            reinterpret_cast<void *>(GetProcAddress(shcore, "GetDpiForMonitor")))
+                      : nullptr;
+    }();
+    UINT x = 0;
+    UINT y = 0;
+    const int effectiveDpi = 0; // MDT_EFFECTIVE_DPI
+    if (monitor && getDpiForMonitor && SUCCEEDED(getDpiForMonitor(monitor, effectiveDpi, &x, &y)) && x > 0)
+        return x;
+    // Older systems: one DPI for the whole desktop.
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 0;
+    if (screen)
+        ReleaseDC(nullptr, screen);
+    return dpi > 0 ? unsigned(dpi) : 96;
+}
+
+} // namespace
+#endif
+
 VXR_EMBEDDER_EXPORT unsigned int vxr_monitor_get_dpi(VxrMonitorRef monitor)
 {
+#if defined(_WIN32)
+    // Here the monitor is the system's, and the host asks before Qt runs.
+    return systemMonitorDpi(static_cast<HMONITOR>(monitor));
+#else
     if (!qGuiApp)
         return 96;
     // Only hand back screens that still exist.
@@ -142,12 +180,25 @@ VXR_EMBEDDER_EXPORT unsigned int vxr_monitor_get_dpi(VxrMonitorRef monitor)
     if (!screens.contains(screen))
         screen = QGuiApplication::primaryScreen();
     return embedder::dotsPerInch(screen);
+#endif
 }
 
 VXR_EMBEDDER_EXPORT void vxr_resync_output_streams(void)
 {
     std::fflush(stdout);
     std::fflush(stderr);
+#if defined(_WIN32)
+    // The host has opened a console and pointed its own standard streams at it.
+    // This library may have a C runtime of its own (always so when built with
+    // MSVC): point that runtime's streams at the console too.
+    if (GetConsoleWindow()) {
+        FILE *reopened = nullptr;
+        if (freopen_s(&reopened, "CONOUT$", "w", stdout) != 0)
+            _dup2(_fileno(stdout), 1);
+        if (freopen_s(&reopened, "CONOUT$", "w", stderr) != 0)
+            _dup2(_fileno(stdout), 2);
+    }
+#endif
     std::ios::sync_with_stdio(true);
     std::cout.clear();
     std::cerr.clear();

@@ -2,6 +2,7 @@
 
 #include "embedder/engine.h"
 #include "embedder/run_app.h"
+#include "embedder/win32_view_container.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -68,6 +69,10 @@ ViewController::ViewController(std::unique_ptr<Engine> engine, int width, int he
     const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
     m_view->resize(toLogical(width, ratio), toLogical(height, ratio));
     activeViewPointer() = m_view.get();
+#if defined(_WIN32)
+    m_container = std::make_unique<Win32ViewContainer>(m_view.get(), width, height);
+    m_view->setNativeWindow(m_container->handle());
+#endif
 
     // Queued, so the plug-ins that the host registers right after the view
     // exists are in place when the application starts.
@@ -78,7 +83,15 @@ ViewController::ViewController(std::unique_ptr<Engine> engine, int width, int he
 ViewController::~ViewController()
 {
     m_view.reset();
+#if defined(_WIN32)
+    m_container.reset();
+#endif
     m_engine.reset();
+}
+
+void *View::nativeWindow()
+{
+    return m_nativeWindow ? m_nativeWindow : reinterpret_cast<void *>(winId());
 }
 
 View *ViewController::activeView()

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Cross-builds the whole Windows program with the mingw-w64 kit (Qt, QCoro,
+# SQLite built for Windows) and lays it out as the user unzips it:
+#
+#   vxr-<version>-windows-x64/
+#     VXR.exe  vxr_audio_plugin.dll  vxr_url_launcher_plugin.dll
+#     Qt6*.dll  libsqlite3-0.dll  libstdc++-6.dll  libgcc_s_seh-1.dll  libwinpthread-1.dll
+#     platforms\qwindows.dll  imageformats\  styles\  multimedia\windowsmediaplugin.dll
+#     data\app.so  data\assets\{images,fonts}\
+#
+# and packs it as vxr-<version>-windows-x64.zip beside the folder.
+#
+# Usage: scripts/build_windows.sh [output dir]        (default: build-windows)
+# The kit comes from ../shared/windows-kit/vxr-windows-kit.tar.xz, or from
+# VXR_WINDOWS_KIT_ARCHIVE; it is unpacked into the output folder once.
+# Prints the path of the zip as its last line.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+SOURCE_DIR="$PWD"
+OUT="$(mkdir -p "${1:-build-windows}" && cd "${1:-build-windows}" && pwd)"
+KIT_ARCHIVE="${VXR_WINDOWS_KIT_ARCHIVE:-$SOURCE_DIR/../shared/windows-kit/vxr-windows-kit.tar.xz}"
+KIT="$OUT/vxr-windows-kit"
+MINGW=x86_64-w64-mingw32
+
+[ -f "$KIT_ARCHIVE" ] || { echo "No Windows kit at $KIT_ARCHIVE (set VXR_WINDOWS_KIT_ARCHIVE)" >&2; exit 1; }
+
+# --- the kit -------------------------------------------------------------------
+if [ ! -f "$OUT/kit.stamp" ] || [ "$KIT_ARCHIVE" -nt "$OUT/kit.stamp" ]; then
+  rm -rf "$KIT"
+  tar -xf "$KIT_ARCHIVE" -C "$OUT"
+  touch "$OUT/kit.stamp"
+fi
+
+# --- the build -----------------------------------------------------------------
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$SOURCE_DIR}"
+cmake -S "$SOURCE_DIR" -B "$OUT/app" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$KIT/mingw-toolchain.cmake" -DCMAKE_PREFIX_PATH="$KIT" \
+  -DCMAKE_BUILD_TYPE=Release -DVXR_BUILD_TESTS=OFF -DVXR_BUILD_BENCH=OFF >"$OUT/configure.log" 2>&1 \
+  || { cat "$OUT/configure.log"; exit 1; }
+cmake --build "$OUT/app" -j2
+
+# --- the folder ----------------------------------------------------------------
+VERSION="$(sed -n 's/^project(VXR VERSION \([0-9.]*\).*/\1/p' "$SOURCE_DIR/CMakeLists.txt")"
+NAME="vxr-$VERSION-windows-x64"
+DIST="$OUT/$NAME"
+rm -rf "$DIST" "$OUT/$NAME.zip"
+mkdir -p "$DIST/data" "$DIST/platforms" "$DIST/imageformats" "$DIST/styles" "$DIST/multimedia"
+
+cp "$OUT/app/VXR.exe" "$OUT/app/vxr_audio_plugin.dll" "$OUT/app/vxr_url_launcher_plugin.dll" "$DIST/"
+cp "$OUT/app/data/app.so" "$DIST/data/"
+cp -r "$OUT/app/data/assets" "$DIST/data/"
+# Qt loads these from the program's folder: the window system, the picture
+# types a photo or logo may have, the native look, and Media Foundation for memos.
+cp "$KIT/plugins/platforms/qwindows.dll" "$DIST/platforms/"
+cp "$KIT"/plugins/imageformats/{qjpeg,qgif,qico}.dll "$DIST/imageformats/"
+cp "$KIT/plugins/styles/qwindowsvistastyle.dll" "$DIST/styles/"
+cp "$KIT/plugins/multimedia/windowsmediaplugin.dll" "$DIST/multimedia/"
+
+# Every DLL these files import that is not part of Windows, found by walking
+# the import tables: Qt's, SQLite's and the mingw runtime's.
+SEARCH=("$KIT/bin" /usr/lib/gcc/$MINGW/*-posix "/usr/$MINGW/lib")
+find_dll() {
+  local dir
+  for dir in "${SEARCH[@]}"; do
+    [ -f "$dir/$1" ] && { echo "$dir/$1"; return 0; }
+  done
+  return 1
+}
+queue=("$DIST"/*.exe "$DIST"/*.dll "$DIST"/data/app.so "$DIST"/*/*.dll)
+declare -A seen=()
+while [ ${#queue[@]} -gt 0 ]; do
+  file="${queue[0]}"
+  queue=("${queue[@]:1}")
+  while read -r dll; do
+    key="${dll,,}"
+    [ -n "${seen[$key]:-}" ] && continue
+    seen[$key]=1
+    [ -f "$DIST/$dll" ] && continue
+    if path="$(find_dll "$dll")"; then
+      cp "$path" "$DIST/"
+      queue+=("$DIST/$dll")
+    fi
+    # Anything not found is the system's (KERNEL32.dll, USER32.dll, ...).
+  done < <($MINGW-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p')
+done
+
+# Our own files carry symbols in Release; the kit's DLLs are stripped already.
+$MINGW-strip --strip-unneeded "$DIST/VXR.exe" "$DIST"/vxr_*.dll "$DIST/data/app.so"
+
+(cd "$OUT" && zip -q -r -9 "$NAME.zip" "$NAME")
+echo "$OUT/$NAME.zip"
