@@ -1,5 +1,6 @@
 #include "data/customer_manager.h"
 #include "data/db_manager.h"
+#include "data/network_folder.h"
 #include "data/storage_manager.h"
 #include "data/leak_manager.h"
 #include "data/project_manager.h"
@@ -34,6 +35,9 @@ private slots:
     void rowThatDoesNotConvertFailsWholeRead();
     void batchUpdateIsAllOrNothing();
     void sqlTextInValuesIsStoredAsText();
+    void networkSharesAreRecognised_data();
+    void networkSharesAreRecognised();
+    void databaseOnNetworkShareUsesRollbackJournal();
 };
 
 // Reads one column of every row with the SQLite C API, outside our wrapper.
@@ -285,6 +289,53 @@ void TestDatabase::sqlTextInValuesIsStoredAsText()
     waitTask(ProjectManager::deleteProject(fixtures::project("' OR '1'='1")));
     QCOMPARE(waitTask(ProjectManager::getAllProject())->at(0), p);
     QCOMPARE(query(env.dbPath(), "SELECT count(*) FROM sqlite_master WHERE type = 'table'"), QStringList{"5"});
+}
+
+void TestDatabase::networkSharesAreRecognised_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("unc");
+
+    QTest::newRow("UNC") << "\\\\server\\users\\ana\\Documents\\vxr\\vxr.db" << true;
+    QTest::newRow("UNC with slashes") << "//server/users/ana/Documents/vxr/vxr.db" << true;
+    QTest::newRow("long UNC") << "\\\\?\\UNC\\server\\users\\vxr.db" << true;
+    QTest::newRow("long local") << "\\\\?\\C:\\Users\\ana\\vxr.db" << false;
+    QTest::newRow("drive") << "C:\\Users\\ana\\Documents\\vxr\\vxr.db" << false;
+    QTest::newRow("root") << "/home/ana/Documents/vxr/vxr.db" << false;
+}
+
+void TestDatabase::networkSharesAreRecognised()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, unc);
+    QCOMPARE(network_folder::isUncPath(path), unc);
+    QVERIFY(network_folder::isNetworkFileSystemType("nfs4"));
+    QVERIFY(network_folder::isNetworkFileSystemType("CIFS"));
+    QVERIFY(!network_folder::isNetworkFileSystemType("ext4"));
+    QVERIFY(!network_folder::isNetworkFileSystemType("tmpfs"));
+}
+
+void TestDatabase::databaseOnNetworkShareUsesRollbackJournal()
+{
+    // The write-ahead log needs shared memory that network file sharing does
+    // not give: on a share the file keeps SQLite's rollback journal and every
+    // commit is synced.
+    TestEnv env;
+    QString asked;
+    network_folder::setCheckForTesting([&](const QString &path) {
+        asked = path;
+        return true;
+    });
+    QVERIFY(waitTask(DBManager::getDB()));
+    waitTask(ProjectManager::createProject(fixtures::project()));
+    network_folder::setCheckForTesting({});
+    QCOMPARE(asked, env.dbPath());
+    QCOMPARE(query(env.dbPath(), "PRAGMA journal_mode"), QStringList{"delete"});
+    QVERIFY(!QFileInfo::exists(env.dbPath() + "-wal"));
+    Database *db = waitTask(DBManager::getDB());
+    Statement synchronous(*db, "PRAGMA synchronous");
+    QVERIFY(synchronous.step());
+    QCOMPARE(synchronous.row()["synchronous"].get<int>(), 2); // FULL
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

@@ -3,6 +3,7 @@
 #include "embedder/plugin_registrar.h"
 #include "embedder/run_app.h"
 #include "platform/platform.h"
+#include "plugin_registrant.h"
 #include "vxr_audio_plugin.h"
 #include "vxr_embedder.h"
 #include "vxr_url_launcher_plugin.h"
@@ -261,6 +262,15 @@ void TestHost::registrarNeedsEngineAndCompleteTables()
         vxr_url_launcher_plugin_register(nullptr);
         QCOMPARE(errors.lines(), QStringList{QStringLiteral(
                                      "Cannot get plugin registrar on an engine that isn't running; call Run first.")});
+    }
+    {
+        // The host's wrapper answers itself, on its own standard error, for
+        // each plug-in it was asked to register.
+        StderrCapture errors;
+        registerPlugins(nullptr);
+        QCOMPARE(errors.lines(),
+                 QStringList(2, QStringLiteral(
+                                    "Cannot get plugin registrar on an engine that isn't running; call Run first.")));
     }
 
     // A table from a plug-in built against an older interface is refused.

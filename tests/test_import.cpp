@@ -189,6 +189,7 @@ private Q_SLOTS:
     void emptyLeakListStillCreatesProjectAndFolder();
     void refusedFiles_data();
     void refusedFiles();
+    void idDifferingOnlyInCaseIsRefused();
     void stampOfStoredRecordThatIsNoNumber_data();
     void stampOfStoredRecordThatIsNoNumber();
     void databaseFailureOfProjectStopsBeforeLeaks();
@@ -460,6 +461,19 @@ void TestImport::refusedFiles_data()
     QTest::newRow("id backslash") << "/project/id" << QByteArray("\"a\\\\b\"") << unreadable << "\"a\\b\"" << none;
     QTest::newRow("id colon") << "/project/id" << QByteArray("\"C:\"") << unreadable << "\"C:\"" << none;
     QTest::newRow("id empty") << "/project/id" << QByteArray("\"\"") << unreadable << "project id is empty" << none;
+    // Names Windows cannot give a folder, refused on every platform.
+    QTest::newRow("id device") << "/project/id" << QByteArray("\"CON\"") << unreadable << "keeps for a device"
+                               << none;
+    QTest::newRow("id device with extension") << "/project/id" << QByteArray("\"lpt1.survey\"") << unreadable
+                                              << "keeps for a device" << none;
+    QTest::newRow("id trailing dot") << "/project/id" << QByteArray("\"P1.\"") << unreadable << "ends with a dot"
+                                     << none;
+    QTest::newRow("id trailing space") << "/project/id" << QByteArray("\"P1 \"") << unreadable
+                                       << "ends with a space" << none;
+    QTest::newRow("id question mark") << "/project/id" << QByteArray("\"P?1\"") << unreadable << "holds \"?\""
+                                      << none;
+    QTest::newRow("id control character") << "/project/id" << QByteArray("\"P\\u00011\"") << unreadable
+                                          << "control character" << none;
 
     // These stop at the leak: the leaks before it stay, the later ones are not imported.
     QTest::newRow("picture traversal") << "/leaks/1/image1_url" << QByteArray("\"images/../../secret.png\"")
@@ -524,6 +538,32 @@ void TestImport::refusedFiles()
         QCOMPARE(QDir(w.env.appPath() + "/storage").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList{"P1"});
     }
+}
+
+void TestImport::idDifferingOnlyInCaseIsRefused()
+{
+    // Windows keeps "p1" and "P1" in one storage folder: the second survey
+    // must not write into, nor later delete, the first one's files.
+    World w;
+    Survey survey;
+    w.import(survey.path());
+    QVERIFY(stores::get<ProjectState>().findProjectByID("P1"));
+
+    Survey twin;
+    twin.json()["project"]["id"] = "p1";
+    twin.save();
+    w.fakes.dialogs->clear();
+    w.import(twin.path());
+
+    w.verifyAllClosed();
+    const FakeDialogs::Shown error = w.fakes.dialogs->lastMessage();
+    QCOMPARE(error.title, QStringLiteral("import Project error"));
+    QVERIFY2(error.content.contains("\"p1\"") && error.content.contains("\"P1\"")
+                 && error.content.contains("only in letter case"),
+             qPrintable(error.content));
+    QVERIFY(!stores::get<ProjectState>().findProjectByID("p1"));
+    QCOMPARE(QDir(w.env.appPath() + "/storage").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{"P1"});
 }
 
 void TestImport::stampOfStoredRecordThatIsNoNumber_data()

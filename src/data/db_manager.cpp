@@ -1,5 +1,6 @@
 #include "data/db_manager.h"
 
+#include "data/network_folder.h"
 #include "data/storage_manager.h"
 #include "utils/console.h"
 
@@ -39,11 +40,17 @@ std::unique_ptr<Database> open(const QString &path)
     if (!QDir().mkpath(folder))
         throw DbError("Cannot create the folder " + folder.toStdString());
     auto db = std::make_unique<Database>(path);
-    db->exec("PRAGMA journal_mode=WAL");
-    // With the write-ahead log, NORMAL syncs at checkpoints instead of at every
-    // commit: a killed program loses nothing committed, the file never breaks,
-    // and an import of hundreds of leaks is not hundreds of disk flushes.
-    db->exec("PRAGMA synchronous=NORMAL");
+    if (network_folder::holds(path)) {
+        // No write-ahead log on a network share; every commit reaches the server.
+        db->exec("PRAGMA journal_mode=DELETE");
+        db->exec("PRAGMA synchronous=FULL");
+    } else {
+        db->exec("PRAGMA journal_mode=WAL");
+        // With the write-ahead log, NORMAL syncs at checkpoints instead of at every
+        // commit: a killed program loses nothing committed, the file never breaks,
+        // and an import of hundreds of leaks is not hundreds of disk flushes.
+        db->exec("PRAGMA synchronous=NORMAL");
+    }
     db->transaction([&] {
         const auto &names = DBManager::tableNames();
         const auto &statements = DBManager::schema();

@@ -55,6 +55,15 @@ QCoro::Task<QString> MyProjectPageState::_deleteProject(Project project)
         // A project id that is no single folder name would point the deletion
         // at the storage root or above it.
         storage_paths::checkProjectId(project.id);
+        if (storage_paths::foldersIgnoreCase()) {
+            QStringList ids;
+            for (const Project &stored : stores::get<ProjectState>().projectList())
+                ids.push_back(stored.id);
+            if (const std::optional<QString> twin = storage_paths::caseTwin(project.id, ids))
+                throw std::runtime_error(("The storage folder of this project is also the folder of the project \""
+                                          + *twin + "\" (their ids differ only in letter case); it is kept.")
+                                             .toStdString());
+        }
         const QString folder = storage_paths::projectStorageFolder(project.id);
         if (const auto error = co_await QtConcurrent::run(&storage_paths::removeFolder, folder))
             throw std::runtime_error(error->toStdString());

@@ -19,6 +19,21 @@
 
 namespace {
 
+// Windows gives ids that differ only in letter case one storage folder, so a
+// second such project would share, and on deletion remove, the first one's files.
+void refuseCaseTwin(const QString &id)
+{
+    QStringList ids;
+    for (const Project &stored : stores::get<ProjectState>().projectList())
+        ids.push_back(stored.id);
+    if (const std::optional<QString> twin = storage_paths::caseTwin(id, ids))
+        throw storage_paths::PathRuleError(
+            ("The project id \"" + id + "\" differs from the id of the project \"" + *twin
+             + "\" only in letter case, and Windows keeps both in one folder. Delete that project first, or "
+               "give this survey another id on the leak detector.")
+                .toStdString());
+}
+
 // One-button message dialog. (GCC 12 rejects a braced button list inside a
 // co_await expression, so coroutines call this instead.)
 QCoro::Task<std::optional<QString>> showOneButton(const QString &title, const QString &content, const QString &button)
@@ -130,6 +145,7 @@ QCoro::Task<> MyProjectPageState::_importProject()
         try {
             response = ProjectLeakResponse::parse(file.text);
             storage_paths::checkProjectId(response->project.id);
+            refuseCaseTwin(response->project.id);
         } catch (const std::exception &error) {
             failure = errorText(error);
         }

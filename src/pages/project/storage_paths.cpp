@@ -39,18 +39,55 @@ bool isSeparator(QChar c)
 
 } // namespace
 
+bool isWindowsDeviceName(const QString &id)
+{
+    // Windows keeps these for devices with or without an extension: "CON",
+    // "con.txt" and "LPT1.tar.gz" all name the device, never a folder.
+    const QString base = id.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
+    static const QStringList plain{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+                                   QStringLiteral("NUL")};
+    if (plain.contains(base))
+        return true;
+    return base.size() == 4 && (base.startsWith(QLatin1String("COM")) || base.startsWith(QLatin1String("LPT")))
+           && base[3] >= QLatin1Char('1') && base[3] <= QLatin1Char('9');
+}
+
 void checkProjectId(const QString &id)
 {
+    // The same rules on every platform: a survey imported here must stay
+    // importable on Windows, where the program's users are.
     if (id.isEmpty())
         throw PathRuleError("The project id is empty; it must be a folder name");
     if (id == QLatin1String(".") || id == QLatin1String(".."))
         throw PathRuleError(("The project id " + quoted(id) + " is not a folder name").toStdString());
     for (const QChar c : id) {
-        if (isSeparator(c) || c == QLatin1Char(':'))
+        if (isSeparator(c) || QStringView(u"<>:\"|?*").contains(c))
             throw PathRuleError(("The project id " + quoted(id) + " holds \"" + c
                                  + "\", which a folder name cannot hold")
                                     .toStdString());
+        if (c.unicode() < 0x20)
+            throw PathRuleError(("The project id " + quoted(id) + " holds a control character, which a folder "
+                                 "name cannot hold")
+                                    .toStdString());
     }
+    if (id.endsWith(QLatin1Char('.')) || id.endsWith(QLatin1Char(' ')))
+        throw PathRuleError(("The project id " + quoted(id) + " ends with "
+                             + (id.endsWith(QLatin1Char('.')) ? "a dot" : "a space")
+                             + ", which a folder name on Windows cannot end with")
+                                .toStdString());
+    if (isWindowsDeviceName(id))
+        throw PathRuleError(("The project id " + quoted(id)
+                             + " is a name Windows keeps for a device; it cannot be a folder name")
+                                .toStdString());
+}
+
+std::optional<QString> caseTwin(const QString &id, const QStringList &otherIds)
+{
+    for (const QString &other : otherIds) {
+        if (other != id && other.compare(id, Qt::CaseInsensitive) == 0)
+            return other;
+    }
+    return std::nullopt;
 }
 
 void checkMediaPath(const QString &path)

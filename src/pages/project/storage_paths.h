@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <stdexcept>
@@ -17,9 +18,26 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Throws PathRuleError unless `id` is one folder name: not empty, neither "."
-// nor "..", without "/", "\" or ":".
+// Throws PathRuleError unless `id` is one folder name on every platform: not
+// empty, neither "." nor "..", without "/", "\", "<", ">", ":", '"', "|", "?",
+// "*" or control characters, not ending with a dot or a space, and none of the
+// names Windows keeps for devices (CON, PRN, AUX, NUL, COM1-9, LPT1-9, also
+// with an extension).
 void checkProjectId(const QString &id);
+
+// The id among `otherIds` that differs from `id` only in letter case. Windows
+// gives both one storage folder.
+std::optional<QString> caseTwin(const QString &id, const QStringList &otherIds);
+
+// Whether folder names that differ only in letter case are one folder here.
+constexpr bool foldersIgnoreCase()
+{
+#ifdef _WIN32
+    return true;
+#else
+    return false;
+#endif
+}
 
 // Throws PathRuleError unless `path` is relative (no drive, no leading "/" or
 // "\") and none of its parts is "..".

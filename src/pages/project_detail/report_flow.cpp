@@ -7,6 +7,7 @@
 #include "utils/console.h"
 #include "utils/utils.h"
 
+#include <QDir>
 #include <QPointer>
 
 #include <optional>
@@ -88,7 +89,7 @@ QCoro::Task<> run(MyProjectDetailPage &page, MyProjectDetailPage::Build inputs)
     }
 
     const QString title = QStringLiteral("Generated PDF report for project: ") + inputs.project.name;
-    const QString content = QStringLiteral("Output: ") + StorageManager::docPath() + QLatin1Char('\\') + fileName;
+    const QString content = QStringLiteral("Output: ") + QDir::toNativeSeparators(StorageManager::docPath()) + QLatin1Char('\\') + fileName;
     const QList<platform::DialogButton> buttons{platform::DialogButton(QStringLiteral("Ok"), QStringLiteral("confirm")),
                                                 platform::DialogButton(QStringLiteral("Open"), QStringLiteral("open"))};
     const std::optional<QString> answer = co_await platform::showMessage(title, content, buttons);
