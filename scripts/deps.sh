@@ -12,6 +12,7 @@ PACKAGES=(
   dbus-daemon at-spi2-core python3-pyatspi xdotool
   python3 python3-fonttools fonts-dejavu-core
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 ccache
+  wine wine64 zip
   clang-14 libclang-rt-14-dev llvm-14 ninja-build
 )
 

@@ -12,6 +12,12 @@ SOURCE_DIR="$PWD"
 
 ./scripts/deps.sh
 
+# The Windows program (VXR.exe, data\app.so, Qt and the mingw runtime) and its
+# zip, cross-built with the kit in ../shared/windows-kit; the suite runs it
+# under wine (windows_program).
+export VXR_WINDOWS_BUILD_DIR="${VXR_WINDOWS_BUILD_DIR:-$SOURCE_DIR/build-windows}"
+./scripts/build_windows.sh "$VXR_WINDOWS_BUILD_DIR"
+
 # Paths below the checkout are hashed relative to it, so another clone reuses the cache.
 export CCACHE_BASEDIR="$PWD"
 # The precompiled headers are cacheable only with these.
@@ -42,8 +48,8 @@ if [ "${SKIP_FUZZ:-0}" != 1 ]; then
     -artifact_prefix="$FUZZ_DIR/" "$scratch" fuzz/corpus
 fi
 
-# The whole suite under ASan and UBSan. The Windows host test is left out: it
-# cross-compiles with mingw, which builds none of our code under the sanitizers.
+# The whole suite under ASan and UBSan. The Windows tests are left out: they
+# cross-compile with mingw, which builds none of our code under the sanitizers.
 # -O1 -g1 (line tables only) keeps the build short and the reports readable.
 if [ "${SKIP_SANITIZE:-0}" != 1 ]; then
   ASAN_DIR="${ASAN_BUILD_DIR:-build-asan}"
@@ -56,9 +62,9 @@ if [ "${SKIP_SANITIZE:-0}" != 1 ]; then
   export LSAN_OPTIONS="suppressions=$SOURCE_DIR/scripts/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   if [ "$SANITIZE_ONLY" = 1 ]; then
-    # The only suite of this run: every test, the Windows host cross-build too.
+    # The only suite of this run: every test, the Windows ones too.
     (cd "$ASAN_DIR" && ctest --output-on-failure "$@")
   else
-    (cd "$ASAN_DIR" && ctest --output-on-failure -E '^windows_host$' "$@")
+    (cd "$ASAN_DIR" && ctest --output-on-failure -E '^windows_(host|program)$' "$@")
   fi
 fi

@@ -46,6 +46,7 @@ ACCENT = (0x00, 0xAB, 0x84)
 IMPORT_BUTTON = (311, 116)
 OPEN_PROJECT = (1016, 217)
 GENERATE_PDF = (300, 119)
+BESIDE_DIALOG = (120, 600)  # the lower side menu, empty
 
 CUSTOMER_NAME = "Acme Compressed Air Ltd"
 COMPANY_NAME = "Leak Hunters GmbH"
@@ -229,7 +230,7 @@ def import_and_report(client, survey):
     program.wait_line("import completed", 60)
     time.sleep(1)
     screenshot("import-done")
-    key("Return")  # "Done !" closes with its focused "Ok"
+    click(client, BESIDE_DIALOG)  # "Done !" closes with a click beside it
     time.sleep(1)
     with sqlite3.connect(os.path.join(APP_DIR, "vxr.db")) as connection:
         leaks = connection.execute("SELECT count(*) FROM leak WHERE project_id = ?", (journey.PROJECT_ID,)).fetchone()[0]
@@ -241,7 +242,7 @@ def import_and_report(client, survey):
     shot = screenshot("project_table")
     shutil.copy(shot, os.path.join(SHOTS, "windows_project_table.png"))
 
-    for _ in range(3):
+    for _ in range(2):
         click(client, OPEN_PROJECT)
         try:
             wait_for("the detail page", lambda: "buildProjectInfo" in program.console(), 10)
@@ -254,7 +255,7 @@ def import_and_report(client, survey):
                                                          if f.startswith("report_") and f.endswith(".pdf")], 90)
     time.sleep(2)
     screenshot("report-done")
-    key("Return")  # the success dialog's "Ok": nothing is opened
+    click(client, BESIDE_DIALOG)  # the success dialog closes without an answer: nothing is opened
     path = os.path.join(DOCUMENTS, report[0])
     text = subprocess.run(["pdftotext", "-layout", path, "-"], check=True, stdout=subprocess.PIPE, text=True).stdout
     for expected in (journey.PROJECT_NAME, CUSTOMER_NAME, COMPANY_NAME):
