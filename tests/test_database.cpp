@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 // The database file, its schema, the shared connection and the managers.
 class TestDatabase : public QObject
@@ -32,12 +33,14 @@ private slots:
     void absentUnitFieldsStoreNull();
     void wholeRealsComeBackAsReals();
     void writesWithoutConnectionFail();
-    void rowThatDoesNotConvertFailsWholeRead();
+    void rowThatDoesNotConvertIsSkipped();
     void batchUpdateIsAllOrNothing();
     void sqlTextInValuesIsStoredAsText();
     void networkSharesAreRecognised_data();
     void networkSharesAreRecognised();
     void databaseOnNetworkShareUsesRollbackJournal();
+    void readOnlyDatabaseIsShownAndRefusesWrites_data();
+    void readOnlyDatabaseIsShownAndRefusesWrites();
 };
 
 // Reads one column of every row with the SQLite C API, outside our wrapper.
@@ -246,7 +249,7 @@ void TestDatabase::writesWithoutConnectionFail()
     QVERIFY(!waitTask(ProjectManager::getAllProject()).has_value());
 }
 
-void TestDatabase::rowThatDoesNotConvertFailsWholeRead()
+void TestDatabase::rowThatDoesNotConvertIsSkipped()
 {
     TestEnv env;
     waitTask(CustomerManager::createCustomer(fixtures::customer("A")));
@@ -255,7 +258,9 @@ void TestDatabase::rowThatDoesNotConvertFailsWholeRead()
     sqlite3_open(env.dbPath().toUtf8().constData(), &db);
     sqlite3_exec(db, "UPDATE customer SET note = NULL WHERE id = 'B'", nullptr, nullptr, nullptr);
     sqlite3_close(db);
-    QVERIFY_THROWS_EXCEPTION(RecordTypeError, waitTask(CustomerManager::getAllCustomer()));
+    const auto customers = waitTask(CustomerManager::getAllCustomer());
+    QVERIFY(customers);
+    QCOMPARE(*customers, std::vector<Customer>{fixtures::customer("A")});
 }
 
 void TestDatabase::batchUpdateIsAllOrNothing()
@@ -336,6 +341,52 @@ void TestDatabase::databaseOnNetworkShareUsesRollbackJournal()
     Statement synchronous(*db, "PRAGMA synchronous");
     QVERIFY(synchronous.step());
     QCOMPARE(synchronous.row()["synchronous"].get<int>(), 2); // FULL
+}
+
+void TestDatabase::readOnlyDatabaseIsShownAndRefusesWrites_data()
+{
+    QTest::addColumn<bool>("folderToo");
+    QTest::newRow("file") << false;
+    QTest::newRow("file and folder") << true;
+}
+
+// A database this user may only read (a file copied from elsewhere, a folder
+// of another user) still shows its projects; each write fails with advice.
+// CTest runs this as an unprivileged user when the suite runs as root.
+void TestDatabase::readOnlyDatabaseIsShownAndRefusesWrites()
+{
+    if (geteuid() == 0)
+        QSKIP("root may write any file (the database_read_only test runs this as another user)");
+    QFETCH(bool, folderToo);
+    TestEnv env;
+    waitTask(ProjectManager::createProject(fixtures::project("P1")));
+    waitTask(LeakManager::createLeak(fixtures::leak("L1", "P1")));
+    env.restart();
+    QFile::setPermissions(env.dbPath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    const auto writable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    if (folderToo)
+        QFile::setPermissions(env.appPath(), QFile::ReadOwner | QFile::ExeOwner);
+    const auto restore = qScopeGuard([&] {
+        QFile::setPermissions(env.appPath(), writable);
+        QFile::setPermissions(env.dbPath(), QFile::ReadOwner | QFile::WriteOwner);
+    });
+
+    const auto projects = waitTask(ProjectManager::getAllProject());
+    QVERIFY2(projects, qPrintable(DBManager::lastError()));
+    QCOMPARE(*projects, std::vector<Project>{fixtures::project("P1")});
+    QCOMPARE(waitTask(LeakManager::getAllLeak())->size(), size_t(1));
+
+    Project renamed = fixtures::project("P1");
+    renamed.name = "Renamed";
+    try {
+        waitTask(ProjectManager::updateProject(renamed));
+        QFAIL("a read-only database took a write");
+    } catch (const DbError &e) {
+        const QString text = QString::fromUtf8(e.what());
+        QVERIFY2(text.contains("is read-only for this user") && text.contains("write permission"), qPrintable(text));
+    }
+    env.restart();
+    QCOMPARE(waitTask(ProjectManager::getAllProject())->front().name, fixtures::project("P1").name);
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

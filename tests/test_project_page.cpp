@@ -49,6 +49,21 @@ void runSql(const QString &dbPath, const QString &sql)
     sqlite3_close(db);
 }
 
+// The ids in the leak table, in row order.
+QStringList storedLeakIds(const QString &dbPath)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(dbPath.toUtf8().constData(), &db);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT id FROM leak ORDER BY rowid", -1, &st, nullptr);
+    QStringList ids;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        ids << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return ids;
+}
+
 Project projectWith(const QString &id, const QString &createAt, const QString &updateAt)
 {
     Project p = fixtures::project(id);
@@ -516,10 +531,11 @@ void TestProjectPage::deletion_failuresAreShownAndTheRestGoesOn_data()
     const QStringList otherLeak{"1_P10"};
     QTest::newRow("missing storage folder") << "" << true << "Delete files error" << "Delete files exception:"
                                             << otherLeak << false << false;
+    // The leaks go in one transaction: one refused leak keeps all of them.
     QTest::newRow("second leak") << "CREATE TRIGGER refuse BEFORE DELETE ON leak WHEN OLD.id = '2_P1' "
                                     "BEGIN SELECT RAISE(ABORT, 'leak locked'); END"
                                  << false << "Delete leaks error" << "Delete leaks exception:"
-                                 << QStringList{"2_P1", "3_P1", "1_P10"} << false << false;
+                                 << QStringList{"1_P1", "2_P1", "3_P1", "1_P10"} << false << false;
     QTest::newRow("customer") << "CREATE TRIGGER refuse BEFORE DELETE ON customer "
                                  "BEGIN SELECT RAISE(ABORT, 'customer locked'); END"
                               << false << "Delete project relate customer error" << "Delete project exception:"
@@ -567,6 +583,8 @@ void TestProjectPage::deletion_failuresAreShownAndTheRestGoesOn()
     QCOMPARE(w.fakes.dialogs->openCount(), 0);
 
     QCOMPARE(w.leakIds(), leaksLeft);
+    QCOMPARE(storedLeakIds(w.env.dbPath()), leaksLeft);
+    QCOMPARE(stores::get<LeakState>().leakCount("P1"), leaksLeft.size() == 1 ? 0 : 3);
     QCOMPARE(leakNotices.count(), leaksLeft.size() == 1 ? 1 : 0);
     QCOMPARE(bool(stores::get<CustomerState>().findCustomerByID("P1")), customerLeft);
     QCOMPARE(bool(stores::get<ProjectState>().findProjectByID("P1")), projectLeft);

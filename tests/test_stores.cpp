@@ -13,6 +13,8 @@
 
 #include <sqlite3.h>
 
+#include <limits>
+
 // The observable stores: loading, counts, lookups, writes and failures.
 class TestStores : public QObject
 {
@@ -28,6 +30,9 @@ private slots:
     void writeWithoutConnectionFailsAndKeepsCache();
     void failedDatabaseWriteKeepsCache();
     void batchUpdateChangesCacheOnlyOnSuccess();
+    void nonFiniteNumbersAreNeverWritten_data();
+    void nonFiniteNumbersAreNeverWritten();
+    void unreadableRowIsSkippedNotTheTable();
     void isMetricSystem_data();
     void isMetricSystem();
     void otherStoresNotifyOnEveryChange();
@@ -97,6 +102,18 @@ void TestStores::leakCountsFollowLoadCreateDelete()
     waitTask(leaks.deleteLeakNoNotify(fixtures::leak("ghost", "R")));
     QVERIFY(leaks.leakCountByProject().contains("R"));
     QCOMPARE(leaks.leakCountByProject().value("R"), 0);
+
+    // A project's leaks go at once; the leaks after them are still found by id.
+    waitTask(leaks.createLeakNoNotify(fixtures::leak("L5", "Q")));
+    QCOMPARE(waitTask(leaks.deleteProjectLeaksNoNotify("P")), size_t(3));
+    QCOMPARE(leaks.leakCount("P"), 0);
+    QCOMPARE(leaks.leakCount("Q"), 2);
+    QCOMPARE(leaks.leakList().size(), size_t(2));
+    QCOMPARE(leaks.leakByID("L5"), &leaks.leakList().back());
+    QVERIFY(!leaks.findLeakByID("L4"));
+    auto stored = waitTask(LeakManager::getAllLeak());
+    QVERIFY(stored);
+    QCOMPARE(stored->size(), size_t(2));
     QCOMPARE(spy.count(), 0);
 }
 
@@ -246,6 +263,75 @@ void TestStores::otherStoresNotifyOnEveryChange()
     waitTask(company.createServiceCompany(fixtures::serviceCompany()));
     QVERIFY_THROWS_EXCEPTION(DbError, waitTask(company.createServiceCompany(fixtures::serviceCompany())));
     QCOMPARE(company.serviceCompanyList().size(), size_t(1));
+}
+
+void TestStores::nonFiniteNumbersAreNeverWritten_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << "not a number";
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << "infinite";
+    QTest::newRow("minus infinity") << -std::numeric_limits<double>::infinity() << "minus infinite";
+}
+
+// SQLite turns NaN into NULL, which no later start could read back: the write
+// is refused with a text naming the value, and nothing changes.
+void TestStores::nonFiniteNumbersAreNeverWritten()
+{
+    QFETCH(double, value);
+    QFETCH(QString, said);
+    TestEnv env;
+    auto &leaks = stores::get<LeakState>();
+    auto &projects = stores::get<ProjectState>();
+    waitTask(leaks.createLeakNoNotify(fixtures::leak("L1")));
+    waitTask(projects.createProject(fixtures::project("P1")));
+
+    Leak leak = fixtures::leak("L2");
+    leak.calculate_costs = value;
+    try {
+        waitTask(leaks.createLeakNoNotify(leak));
+        QFAIL("a leak with a non-finite cost was written");
+    } catch (const DbError &e) {
+        const QString text = QString::fromUtf8(e.what());
+        QVERIFY2(text.contains("\"calculate_costs\" is " + said + ","), qPrintable(text));
+        QVERIFY2(text.contains("nothing was saved"), qPrintable(text));
+    }
+    Leak changed = fixtures::leak("L1");
+    changed.pressure = value;
+    QVERIFY_THROWS_EXCEPTION(DbError, waitTask(leaks.updateLeak(changed)));
+    Project project = fixtures::project("P1");
+    project.cost_per_unit = value;
+    QVERIFY_THROWS_EXCEPTION(DbError, waitTask(projects.updateProjectAndLeaks(project, {fixtures::leak("L1")})));
+    QVERIFY_THROWS_EXCEPTION(DbError, waitTask(projects.updateProjectAndLeaks(fixtures::project("P1"), {changed})));
+
+    QCOMPARE(leaks.leakList(), (std::vector<Leak>{fixtures::leak("L1")}));
+    QCOMPARE(projects.projectList(), (std::vector<Project>{fixtures::project("P1")}));
+    env.restart(); // new stores
+    waitTask(stores::get<LeakState>().getAllLeak());
+    waitTask(stores::get<ProjectState>().getAllProject());
+    QCOMPARE(stores::get<LeakState>().leakList(), (std::vector<Leak>{fixtures::leak("L1")}));
+    QCOMPARE(stores::get<ProjectState>().projectList(), (std::vector<Project>{fixtures::project("P1")}));
+}
+
+// A row another program wrote with a NULL where a number belongs costs that
+// row, with a console line, not every leak of every project.
+void TestStores::unreadableRowIsSkippedNotTheTable()
+{
+    TestEnv env;
+    for (const char *id : {"L1", "L2", "L3"})
+        waitTask(LeakManager::createLeak(fixtures::leak(id, "P1")));
+    runSql(env.dbPath(), "UPDATE leak SET calculate_costs = NULL WHERE id = 'L2'");
+    env.restart();
+    auto &leaks = stores::get<LeakState>();
+
+    ConsoleCapture out;
+    waitTask(leaks.getAllLeak());
+    QCOMPARE(leaks.leakList().size(), size_t(2));
+    QVERIFY(leaks.findLeakByID("L1") && leaks.findLeakByID("L3"));
+    QCOMPARE(leaks.leakCount("P1"), 2);
+    const QStringList skipped = out.lines().filter("Skipped the row \"L2\" of table \"leak\"");
+    QCOMPARE(skipped.size(), 1);
+    QVERIFY2(skipped.first().contains("calculate_costs"), qPrintable(skipped.first()));
 }
 
 QTEST_GUILESS_MAIN(TestStores)

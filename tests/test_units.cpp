@@ -55,7 +55,8 @@ void TestUnits::fixedRounding_data()
     QTest::newRow("99.5 carry") << 99.5 << 0 << "100";
     QTest::newRow("zero two decimals") << 0.0 << 2 << "0.00";
     QTest::newRow("no grouping") << 1234567.891 << 2 << "1234567.89";
-    QTest::newRow("tiny negative is zero") << -0.001 << 2 << "0.00";
+    QTest::newRow("tiny negative keeps its sign") << -0.001 << 2 << "-0.00";
+    QTest::newRow("negative zero") << -0.0 << 2 << "0.00";
     QTest::newRow("integer text") << 3.53 << 0 << "4";
 }
 

@@ -1,5 +1,7 @@
 #include "data/database.h"
 
+#include <QUrl>
+
 #include <sqlite3.h>
 
 Database::Database(const QString &path)
@@ -17,17 +19,47 @@ Database::Database(const QString &path)
     sqlite3_busy_timeout(m_db, 5000);
 }
 
+Database::Database(const QString &path, Snapshot)
+{
+    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded() + "?immutable=1";
+    const int rc = sqlite3_open_v2(uri.constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw DbError(message + " (" + path.toStdString() + ")");
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+}
+
 Database::~Database()
 {
     sqlite3_close_v2(m_db);
 }
+
+namespace {
+
+// SQLite's message, and for a file this user may not write, what to do.
+std::string withAdvice(std::string message, sqlite3 *db)
+{
+    if ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_READONLY) {
+        const char *file = sqlite3_db_filename(db, "main");
+        message += std::string(". The database file ") + (file && *file ? file : "")
+                   + " is read-only for this user: nothing was saved. Give your user write permission to the file "
+                     "and its folder, then start the program again.";
+    }
+    return message;
+}
+
+} // namespace
 
 void Database::fail(const std::string &context) const
 {
     std::string message = sqlite3_errmsg(m_db);
     if (!context.empty())
         message += " (" + context + ")";
-    throw DbError(message);
+    throw DbError(withAdvice(message, m_db));
 }
 
 void Database::exec(const std::string &sql)
@@ -36,8 +68,13 @@ void Database::exec(const std::string &sql)
     if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         std::string message = error ? error : sqlite3_errmsg(m_db);
         sqlite3_free(error);
-        throw DbError(message);
+        throw DbError(withAdvice(message, m_db));
     }
+}
+
+bool Database::readOnly() const
+{
+    return sqlite3_db_readonly(m_db, "main") == 1;
 }
 
 Statement Database::prepare(const std::string &sql)

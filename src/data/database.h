@@ -11,7 +11,8 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-// An error reported by SQLite; what() is SQLite's own message.
+// An error reported by SQLite; what() is SQLite's own message (for a read-only
+// file followed by what the user can do).
 class DbError : public std::runtime_error
 {
 public:
@@ -26,6 +27,13 @@ class Database
 public:
     // Opens (and creates when missing) the file at `path`; throws DbError.
     explicit Database(const QString &path);
+    struct Snapshot
+    {
+    };
+    // Opens an existing file for reading only, as SQLite's "immutable" file:
+    // no lock, no shared-memory file, so also in a folder this user may not
+    // write. Throws DbError.
+    Database(const QString &path, Snapshot);
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
@@ -50,6 +58,9 @@ public:
     }
 
     sqlite3 *handle() const { return m_db; }
+    // True when the file could be opened for reading only (no write
+    // permission); every write then fails with advice in its message.
+    bool readOnly() const;
     [[noreturn]] void fail(const std::string &context = {}) const;
 
 private:

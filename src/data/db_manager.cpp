@@ -31,6 +31,16 @@ bool tableExists(Database &db, const std::string &name)
     return st.step();
 }
 
+// For a file that cannot be written: all five tables must be there already.
+void checkTables(Database &db, const QString &path)
+{
+    for (const std::string &name : DBManager::tableNames()) {
+        if (!tableExists(db, name))
+            throw DbError("The database file " + path.toStdString() + " is read-only and lacks the table \"" + name
+                          + "\". Give your user write permission to it, then start the program again.");
+    }
+}
+
 // Opens the file and makes sure all five tables exist. Missing tables are
 // created inside one transaction, so a failure leaves no half-made schema and
 // the next start repairs a file that lacks a table.
@@ -40,6 +50,21 @@ std::unique_ptr<Database> open(const QString &path)
     if (!QDir().mkpath(folder))
         throw DbError("Cannot create the folder " + folder.toStdString());
     auto db = std::make_unique<Database>(path);
+    if (db->readOnly()) {
+        // A file this user may only read is still shown; the journal mode and
+        // the tables stay as they are, and every write fails with advice.
+        console::print(QStringLiteral("The database is read-only: ") + path);
+        try {
+            checkTables(*db, path);
+        } catch (const DbError &) {
+            // A write-ahead-log file in a folder this user may not write
+            // cannot even be read the usual way (SQLite needs its
+            // shared-memory file); it is read as a snapshot instead.
+            db = std::make_unique<Database>(path, Database::Snapshot{});
+            checkTables(*db, path);
+        }
+        return db;
+    }
     if (network_folder::holds(path)) {
         // No write-ahead log on a network share; every commit reaches the server.
         db->exec("PRAGMA journal_mode=DELETE");

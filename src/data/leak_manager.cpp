@@ -31,3 +31,11 @@ QCoro::Task<> LeakManager::deleteLeak(Leak leak)
 {
     co_await tableops::remove(table, std::move(leak));
 }
+
+QCoro::Task<> LeakManager::deleteLeaksOfProject(QString projectId)
+{
+    Database &db = tableops::require(co_await DBManager::getDB());
+    Statement st(db, "DELETE FROM leak WHERE project_id = ?");
+    st.bind(1, projectId);
+    st.run();
+}

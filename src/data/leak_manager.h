@@ -18,4 +18,6 @@ public:
     // Rewrites several leaks in one transaction: all of them or none.
     static QCoro::Task<> updateLeaks(std::vector<Leak> leaks);
     static QCoro::Task<> deleteLeak(Leak leak);
+    // Deletes every leak of the project in one statement: all of them or none.
+    static QCoro::Task<> deleteLeaksOfProject(QString projectId);
 };

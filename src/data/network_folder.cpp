@@ -30,7 +30,10 @@ QString existingFolder(const QString &path)
 
 bool isUncPath(const QString &path)
 {
-    const QString p = QDir::fromNativeSeparators(path);
+    // Either separator, whatever the system: the rule is the same for paths
+    // read on another one.
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
     // "//?/C:/..." is a long local path, "//?/UNC/server/..." a share.
     if (p.startsWith(QLatin1String("//?/")) || p.startsWith(QLatin1String("//./")))
         return p.mid(4).startsWith(QLatin1String("UNC/"), Qt::CaseInsensitive);

@@ -1,5 +1,9 @@
 #include "data/table_ops.h"
 
+#include "utils/console.h"
+
+#include <cmath>
+
 namespace tableops {
 
 std::string insertSql(const std::string &table, const ColumnMap &columns)
@@ -30,9 +34,32 @@ std::string updateSql(const std::string &table, const ColumnMap &columns)
 
 void bindColumns(Statement &st, const ColumnMap &columns)
 {
+    // SQLite would store NaN as NULL, and a NULL where a number belongs makes
+    // the row unreadable at the next start: such a record is refused whole.
+    for (const auto &item : columns.items())
+        checkFinite(item.key(), item.value());
     int index = 1;
     for (const auto &item : columns.items())
         st.bind(index++, item.value());
+}
+
+void checkFinite(const std::string &column, const ColumnMap &value)
+{
+    if (!value.is_number_float() || std::isfinite(value.get<double>()))
+        return;
+    const double number = value.get<double>();
+    const char *what = std::isnan(number) ? "not a number" : number > 0 ? "infinite" : "minus infinite";
+    throw DbError("The value of \"" + column + "\" is " + what
+                  + ", so nothing was saved. Check the numbers entered (flow, price, operating hours) "
+                    "and keep them within a sensible range, then try again.");
+}
+
+void reportSkippedRow(const std::string &table, const ColumnMap &row, const std::exception &error)
+{
+    const auto id = row.find("id");
+    const std::string which = id != row.end() && id->is_string() ? " \"" + id->get<std::string>() + "\"" : "";
+    console::print(QString::fromStdString("Skipped the row" + which + " of table \"" + table
+                                          + "\": it cannot be read (" + error.what() + ")"));
 }
 
 Database &require(Database *db)

@@ -16,7 +16,12 @@ namespace tableops {
 
 std::string insertSql(const std::string &table, const ColumnMap &columns);
 std::string updateSql(const std::string &table, const ColumnMap &columns);
+// Binds the values in column order. Refuses (DbError) a record holding NaN or
+// an infinity before anything is bound.
 void bindColumns(Statement &st, const ColumnMap &columns);
+void checkFinite(const std::string &column, const ColumnMap &value);
+// Reports a row getAll could not read and skipped.
+void reportSkippedRow(const std::string &table, const ColumnMap &row, const std::exception &error);
 // Throws the "no connection" error when db is null.
 Database &require(Database *db);
 
@@ -41,7 +46,13 @@ QCoro::Task<std::optional<std::vector<Record>>> getAll(std::string table)
     ColumnMap row;
     while (st.step()) {
         st.readRow(row);
-        records.push_back(Record::fromJson(row));
+        // One unreadable row (a NULL where a number belongs, written by
+        // another program) is skipped with a console line; the table stays.
+        try {
+            records.push_back(Record::fromJson(row));
+        } catch (const std::exception &error) {
+            reportSkippedRow(table, row, error);
+        }
     }
     co_return std::move(records);
 }

@@ -67,3 +67,12 @@ QCoro::Task<> LeakState::deleteLeakNoNotify(Leak leak)
     else
         --*it;
 }
+
+QCoro::Task<size_t> LeakState::deleteProjectLeaksNoNotify(QString projectId)
+{
+    co_await LeakManager::deleteLeaksOfProject(projectId);
+    const size_t removed = m_cache.removeIf([&](const Leak &leak) { return leak.project_id == projectId; });
+    if (removed > 0 || m_counts.contains(projectId))
+        m_counts.insert(projectId, 0);
+    co_return removed;
+}

@@ -33,6 +33,10 @@ public:
     // save) has already stored in the database.
     void cacheWrittenLeaks(const std::vector<Leak> &leaks);
     QCoro::Task<> deleteLeakNoNotify(Leak leak);
+    // Removes every leak of the project with one database statement (all or
+    // none) and sets its count to 0. Does not notify. Returns the number of
+    // cached leaks removed.
+    QCoro::Task<size_t> deleteProjectLeaksNoNotify(QString projectId);
 
 private:
     RecordCache<Leak> m_cache;

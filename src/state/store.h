@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -86,6 +87,21 @@ public:
         for (size_t i = position; i < m_list.size(); ++i)
             m_index[m_list[i].id] = qsizetype(i);
         return true;
+    }
+
+    // Removes every record `drop` selects and re-indexes once: removing many
+    // records one at a time would re-index the rest of the list each time.
+    // Returns the number removed.
+    template<typename Predicate>
+    size_t removeIf(Predicate drop)
+    {
+        const auto end = std::remove_if(m_list.begin(), m_list.end(), drop);
+        const size_t removed = size_t(m_list.end() - end);
+        if (removed == 0)
+            return 0;
+        m_list.erase(end, m_list.end());
+        reindex();
+        return removed;
     }
 
 private:

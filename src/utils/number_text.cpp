@@ -62,8 +62,9 @@ QString fixed(double value, int decimals)
         if (next >= '5')
             incrementDigits(text);
     }
-    const bool allZero = text.find_first_not_of("0.") == std::string::npos;
-    if (std::signbit(value) && !allZero)
+    // Every negative value keeps its sign, also one that rounds to zero
+    // (-0.001 gives "-0.00"); negative zero is no negative value.
+    if (value < 0)
         text.insert(text.begin(), '-');
     return QString::fromStdString(text);
 }
