@@ -34,7 +34,8 @@ private slots:
     void missingProjectShowsError();
     void settingsChecks_data();
     void settingsChecks();
-    void priceThatIsNoNumberWritesNothing();
+    void priceThatGivesNoNumberWritesNothing_data();
+    void priceThatGivesNoNumberWritesNothing();
     void unitMenus_data();
     void unitMenus();
     void saveConvertsEveryLeakToImperial();
@@ -177,23 +178,36 @@ void TestProjectDetail::settingsChecks()
     }
 }
 
-void TestProjectDetail::priceThatIsNoNumberWritesNothing()
+void TestProjectDetail::priceThatGivesNoNumberWritesNothing_data()
 {
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("no number") << "abc" << "abc";
+    QTest::newRow("costs overflow") << "1e308" << "\"calculate_costs\" is infinite";
+}
+
+void TestProjectDetail::priceThatGivesNoNumberWritesNothing()
+{
+    QFETCH(QString, price);
+    QFETCH(QString, said);
     seed(fixtures::project(), {fixtures::leak()});
     MyProjectDetailPage page(fixtures::project());
-    page.field("project.price")->setText("abc");
+    page.field("project.price")->setText(price);
     page.field("project.name")->setText("Renamed");
     fakes->dialogs->pressNext("Ok");
     ConsoleCapture out;
     waitTask(page.saveProjectSettings());
     const auto shown = fakes->dialogs->lastMessage();
     QCOMPARE(shown.title, QStringLiteral("Update Project Error"));
-    QVERIFY2(shown.content.startsWith("Error: ") && shown.content.contains("abc"), qPrintable(shown.content));
+    QVERIFY2(shown.content.startsWith("Error: ") && shown.content.contains(said), qPrintable(shown.content));
     QVERIFY(out.lines().last().startsWith("update project exception: "));
     QCOMPARE(*stores::get<ProjectState>().findProjectByID("P1"), fixtures::project());
+    QCOMPARE(*stores::get<LeakState>().findLeakByID(fixtures::leak().id), fixtures::leak());
     env->restart();
     waitTask(stores::get<ProjectState>().getAllProject());
+    waitTask(stores::get<LeakState>().getAllLeak());
     QCOMPARE(stores::get<ProjectState>().projectList().at(0).name, fixtures::project().name);
+    QCOMPARE(stores::get<LeakState>().leakList(), std::vector<Leak>{fixtures::leak()});
 }
 
 void TestProjectDetail::unitMenus_data()
