@@ -563,8 +563,14 @@ def fill_company(vxr, logo):
     vxr.wait_for("the logo preview to show the picture",
                  lambda: preview.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)[3] > 0)
     vxr.check_named("service company page with a logo")
-    # Back to the project's page, which kept its state below.
+    # Escape while a text field has the focus keeps the page (a typing user
+    # would lose the input); Alt+Left goes back to the project's page, which
+    # kept its state below.
+    vxr.focus(field(vxr, "Contact Name"), "text field 'Contact Name'")
     vxr.key("Escape")
+    time.sleep(0.5)
+    expect(vxr.find_now("label", "Project Info") is None, "Escape in a text field left the service company page")
+    vxr.key("alt+Left")
     vxr.find("label", "Project Info")
 
 

@@ -103,18 +103,68 @@ void TestDatabase::concurrentFirstRequestsShareOneOpening()
     QCOMPARE(out.lines(), QStringList{QStringLiteral("Database :") + env.dbPath()});
 }
 
+namespace {
+
+// Every statement that would change the database file, on every connection
+// opened while a StatementLog lives (SQLite's automatic extensions run for
+// each new connection and install the trace there).
+struct StatementLog
+{
+    StatementLog()
+    {
+        writes().clear();
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&attach));
+    }
+    ~StatementLog() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&attach)); }
+
+    static QStringList &writes()
+    {
+        static QStringList statements;
+        return statements;
+    }
+
+private:
+    static int attach(sqlite3 *db, char **, const sqlite3_api_routines *)
+    {
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &trace, nullptr);
+        return SQLITE_OK;
+    }
+    static int trace(unsigned, void *, void *statement, void *)
+    {
+        auto *st = static_cast<sqlite3_stmt *>(statement);
+        const QString sql = QString::fromUtf8(sqlite3_sql(st)).simplified();
+        // Settings of the connection (the journal mode) change no data;
+        // a write transaction's BEGIN IMMEDIATE is counted.
+        if (!sqlite3_stmt_readonly(st) && !sql.startsWith("PRAGMA", Qt::CaseInsensitive))
+            writes() << sql;
+        return 0;
+    }
+};
+
+} // namespace
+
 void TestDatabase::secondStartExecutesNoStatement()
 {
     TestEnv env;
-    QVERIFY(waitTask(DBManager::getDB()));
+    {
+        // The log sees the first start create the five tables.
+        StatementLog log;
+        QVERIFY(waitTask(DBManager::getDB()));
+        const QStringList writes = StatementLog::writes();
+        QCOMPARE(writes.size(), 6);
+        QCOMPARE(writes.first(), QStringLiteral("BEGIN IMMEDIATE"));
+        QVERIFY(writes[1].startsWith("CREATE TABLE leak("));
+        QVERIFY(writes.last().startsWith("CREATE TABLE unit_system("));
+    }
     waitTask(ProjectManager::createProject(fixtures::project()));
     env.restart();
-    const QDateTime modified = QFileInfo(env.dbPath()).lastModified();
+
+    StatementLog log;
     QVERIFY(waitTask(DBManager::getDB()));
     auto projects = waitTask(ProjectManager::getAllProject());
     QVERIFY(projects);
     QCOMPARE(projects->size(), size_t(1));
-    QCOMPARE(QFileInfo(env.dbPath()).lastModified(), modified);
+    QCOMPARE(StatementLog::writes(), QStringList());
 }
 
 void TestDatabase::missingTableIsCreatedOnNextStart()

@@ -193,6 +193,7 @@ private Q_SLOTS:
     void stampOfStoredRecordThatIsNoNumber_data();
     void stampOfStoredRecordThatIsNoNumber();
     void databaseFailureOfProjectStopsBeforeLeaks();
+    void reimportAfterFailedCopyFetchesMissingFiles_data();
     void reimportAfterFailedCopyFetchesMissingFiles();
     void endsWithoutImport_data();
     void endsWithoutImport();
@@ -424,7 +425,11 @@ void TestImport::refusedFiles_data()
     const QString stopped = "import Project Error";
     const QStringList none;
 
-    QTest::newRow("not JSON") << "" << QByteArray("{\"project\": ") << unreadable << "parse error" << none;
+    // The decoder's own tag ("[json.exception...]") is left out; its line and column stay.
+    QTest::newRow("not JSON") << "" << QByteArray("{\"project\": ") << unreadable
+                              << "project_leaks.json is not valid JSON: parse error at line 1, column" << none;
+    QTest::newRow("number overflow") << "" << QByteArray("{\"project\": 1e999}") << unreadable
+                                     << "project_leaks.json is not valid JSON: number overflow" << none;
     QTest::newRow("not UTF-8") << "" << QByteArray("{\"project\": \"\xff\xfe\"}") << unreadable << "not UTF-8"
                                << none;
     // Copying a value nested this deep used to overflow the stack.
@@ -440,12 +445,20 @@ void TestImport::refusedFiles_data()
     QTest::newRow("leaks object") << "/leaks" << QByteArray("{}") << unreadable << "\"leaks\" must be an array"
                                   << none;
     QTest::newRow("leak number") << "/leaks/2" << QByteArray("7") << unreadable
-                                 << "leaks[2] must be an object, but is a number" << none;
-    QTest::newRow("name missing") << "/project/name" << QByteArray() << unreadable << "field \"name\"" << none;
-    QTest::newRow("tag null") << "/leaks/2/tag" << QByteArray("null") << unreadable << "leaks[2]: Leak: field \"tag\""
-                              << none;
+                                 << "project_leaks.json, leak 3 must be an object, but is a number" << none;
+    // Which record, counted from 1 with its id, which field, and what is wrong with it.
+    QTest::newRow("name missing") << "/project/name" << QByteArray() << unreadable
+                                  << "project_leaks.json, the project: field \"name\" is missing" << none;
+    QTest::newRow("tag missing") << "/leaks/2/tag" << QByteArray() << unreadable
+                                 << "project_leaks.json, leak 3 (id \"ABCDEFGHIJK\"): field \"tag\" is missing"
+                                 << none;
+    QTest::newRow("tag null") << "/leaks/2/tag" << QByteArray("null") << unreadable
+                              << "leak 3 (id \"ABCDEFGHIJK\"): field \"tag\" must be a text, but is null" << none;
     QTest::newRow("distance text") << "/leaks/1/distance" << QByteArray("\"far\"") << unreadable
-                                   << "field \"distance\"" << none;
+                                   << "leak 2 (id \"ABCDEFGHIJ\"): field \"distance\" must be a number, but is a text"
+                                   << none;
+    QTest::newRow("leak without id") << "/leaks/0/id" << QByteArray() << unreadable
+                                     << "project_leaks.json, leak 1: field \"id\" is missing" << none;
     QTest::newRow("price text") << "/project/cost_per_unit" << QByteArray("\"0.12\"") << unreadable
                                 << "field \"cost_per_unit\"" << none;
     QTest::newRow("fraction hours") << "/project/operating_hour_per_year" << QByteArray("10.0") << unreadable
@@ -520,6 +533,7 @@ void TestImport::refusedFiles()
     const FakeDialogs::Shown error = w.fakes.dialogs->lastMessage();
     QCOMPARE(error.title, title);
     QVERIFY2(error.content.contains(textPart), qPrintable(error.content));
+    QVERIFY2(!error.content.contains("json.exception"), qPrintable(error.content));
     QCOMPARE(error.buttons, QStringList{"Ok"});
     QCOMPARE(error.depth, 1);
     const QString line = (title == "import Project error" ? "Import exception; " : "import exception ") + error.content;
@@ -618,8 +632,17 @@ void TestImport::databaseFailureOfProjectStopsBeforeLeaks()
     QVERIFY(!QFileInfo::exists(w.storage()));
 }
 
+void TestImport::reimportAfterFailedCopyFetchesMissingFiles_data()
+{
+    QTest::addColumn<bool>("memoTurnsUp");
+    QTest::newRow("memo turns up") << true;
+    // Lost in both folders: the unchanged leak is no reason to stop the leaks behind it.
+    QTest::newRow("memo stays lost") << false;
+}
+
 void TestImport::reimportAfterFailedCopyFetchesMissingFiles()
 {
+    QFETCH(bool, memoTurnsUp);
     World w;
     Survey survey;
     QVERIFY(QFile::remove(survey.path() + "/voices/12.wav"));
@@ -627,13 +650,18 @@ void TestImport::reimportAfterFailedCopyFetchesMissingFiles()
     QCOMPARE(w.fakes.dialogs->lastMessage().title, QStringLiteral("import Project Error"));
     QCOMPARE(w.storedLeakIds(), QStringList{"12_P1"});
 
-    // The memo turns up; the same survey imported again gets it and the rest.
-    survey.writeFile("voices/12.wav", wavBytes(300));
+    if (memoTurnsUp)
+        survey.writeFile("voices/12.wav", wavBytes(300));
     QSignalSpy leakNotices(&stores::get<LeakState>(), &Store::changed);
     w.fakes.dialogs->clear();
+    w.out.clear();
     w.import(survey.path());
     QCOMPARE(w.fakes.dialogs->lastMessage().content, QStringLiteral("Done !"));
-    QCOMPARE(Survey::readAll(w.stored("voices/12.wav")), wavBytes(300));
+    QCOMPARE(Survey::readAll(w.stored("voices/12.wav")), memoTurnsUp ? wavBytes(300) : QByteArray());
+    QCOMPARE(w.out.has("The file \"voices/12.wav\" of the leak 12_P1 is in neither the survey folder nor the "
+                       "project folder; it stays missing"),
+             !memoTurnsUp);
+    QVERIFY(QFileInfo::exists(w.stored("images/12_b.png")));
     QVERIFY(QFileInfo::exists(w.stored("voices/j2.wav")));
     QCOMPARE(w.storedLeakIds(), (QStringList{"12_P1", "ABCDEFGHIJ_P1", "ABCDEFGHIJK"}));
     QCOMPARE(leakNotices.count(), 1);

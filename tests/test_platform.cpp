@@ -22,6 +22,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -89,6 +92,7 @@ private Q_SLOTS:
     void fakeDialogs_closeTopMostFollowsTheStack();
 
     void qtDialogs_buttonsAnswerAndTextsStayExact();
+    void qtDialogs_longPathWrapsBetweenFoldersAndCopiesWhole();
     void qtDialogs_clickBesideOrEscapeCloseWithoutAnswer_data();
     void qtDialogs_clickBesideOrEscapeCloseWithoutAnswer();
     void qtDialogs_progressClosesOnlyByItsOpener();
@@ -215,7 +219,14 @@ void TestPlatform::qtDialogs_buttonsAnswerAndTextsStayExact()
     for (QLabel *label : overlay->findChildren<QLabel *>())
         labels << label->text();
     QVERIFY(labels.contains(title));
-    QVERIFY(labels.contains(content));
+    auto *text = overlay->findChild<QTextEdit *>("messageContent");
+    QVERIFY(text);
+    QVERIFY(text->isReadOnly());
+    QCOMPARE(text->accessibleName(), content);
+    // What the user copies is the text as given.
+    text->selectAll();
+    text->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), content);
 
     QAbstractButton *open = buttonNamed(overlay, QStringLiteral("Open & view"));
     QVERIFY(open);
@@ -224,6 +235,47 @@ void TestPlatform::qtDialogs_buttonsAnswerAndTextsStayExact()
     QCOMPARE(pending.answer, Answer("open"));
     QCOMPARE(platform::dialogs().openCount(), 0);
     QTRY_VERIFY(!topOverlay(host));
+}
+
+void TestPlatform::qtDialogs_longPathWrapsBetweenFoldersAndCopiesWhole()
+{
+    QWidget *host = makeHost();
+    const QString path = QStringLiteral("C:\\Users\\Technician With A Long Name\\Documents\\vxr\\storage\\"
+                                        "Compressor_Hall_North_2026\\images\\leak_0042_front_view.jpg");
+    const QString content = QStringLiteral("The file could not be copied to ") + path
+                            + QStringLiteral(". Check that the folder is writable, then import the survey again.");
+    PendingMessage pending;
+    pending.start(platform::dialogs(), "import Project Error", content, {{"Ok", "Ok"}});
+    QWidget *overlay = topOverlay(host);
+    QVERIFY(overlay);
+    auto *text = overlay->findChild<QTextEdit *>("messageContent");
+    QVERIFY(text);
+    QCoreApplication::processEvents();
+
+    // Wide enough for a path's folders, within the window.
+    QWidget *panel = text->parentWidget();
+    QVERIFY2(panel->width() > 500 && panel->width() <= 680, qPrintable(QString::number(panel->width())));
+    QVERIFY(panel->geometry().bottom() < host->height());
+    QCOMPARE(text->height(), text->heightForWidth(text->width()));
+
+    // Every line ends at a space or right after a separator, never inside a name.
+    QTextBlock block = text->document()->firstBlock();
+    QTextLayout *layout = block.layout();
+    QVERIFY(layout->lineCount() >= 2);
+    const QString shown = block.text();
+    for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        const QChar last = shown.at(line.textStart() + line.textLength() - 1);
+        const QChar beforeLast = shown.at(line.textStart() + line.textLength() - 2);
+        QVERIFY2(last == QLatin1Char(' ') || (last == QChar(0x200B) && beforeLast == QLatin1Char('\\')),
+                 qPrintable(shown.mid(line.textStart(), line.textLength())));
+    }
+
+    text->selectAll();
+    text->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), content);
+    QTest::mouseClick(buttonNamed(overlay, "Ok"), Qt::LeftButton);
+    QTRY_VERIFY(pending.done);
 }
 
 void TestPlatform::qtDialogs_clickBesideOrEscapeCloseWithoutAnswer_data()

@@ -13,6 +13,8 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QScrollArea>
+#include <QToolButton>
+#include <QLabel>
 #include <QScrollBar>
 #include <QThreadPool>
 #include <QtTest>
@@ -245,6 +247,38 @@ void TestProjectDetail::unitMenus()
     QCOMPARE(page.flowMenuEntries(), flowEntries);
     QCOMPARE(page.pressureMenuEntries(), pressureEntries);
     QCOMPARE(page.flowUnitText(), flowText);
+    if (!flowEntries.isEmpty()) {
+        // Left to right: the label (and in metric the unit), a gap, then the
+        // menu button, whose only arrow is its text.
+        QToolButton *menu = nullptr;
+        for (QToolButton *b : page.findChildren<QToolButton *>())
+            if (b->accessibleName() == flowEntries.join(' '))
+                menu = b;
+        QVERIFY(menu);
+        QWidget *row = menu->parentWidget();
+        QList<QLabel *> texts;
+        for (QLabel *label : row->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+            if ((label->text().startsWith("Flow Unit:") || label->text() == flow)
+                && qAbs(label->geometry().center().y() - menu->geometry().center().y()) < menu->height())
+                texts << label;
+        std::sort(texts.begin(), texts.end(), [](QLabel *a, QLabel *b) { return a->x() < b->x(); });
+        QCOMPARE(texts.size(), system == "Metric" ? 2 : 1);
+        texts << nullptr;
+        QWidget *previous = nullptr;
+        for (QWidget *next : texts) {
+            next = next ? next : menu;
+            if (previous) {
+                const int gap = next->x() - previous->geometry().right() - 1;
+                QVERIFY2(gap >= 4, qPrintable(QString::number(gap)));
+            }
+            previous = next;
+        }
+        QToolButton plain(row);
+        plain.setText(menu->text());
+        plain.setFont(menu->font());
+        plain.resize(menu->size());
+        QCOMPARE(menu->grab().toImage(), plain.grab().toImage());
+    }
     if (system == "Imperial") {
         QCOMPARE(page.pressureUnitText(), "PressureUnit: " + pressure);
         ConsoleCapture out;
@@ -525,6 +559,21 @@ void TestProjectDetail::memoButtonsAndPlayback()
     QVERIFY(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}(\\d{3})? end2$")
                 .match(out.lines().last())
                 .hasMatch());
+
+    // The memo is removed while the page is open; the next build, here after
+    // saving the customer, leaves nothing to play.
+    QVERIFY(QFile::remove(folder + "/a.wav"));
+    page.field("customer.name")->setText("ACME");
+    page.field("customer.address1")->setText("1 Main St");
+    fakes->dialogs->pressNext("Ok");
+    waitTask(page.saveCustomer());
+    QCOMPARE(fakes->dialogs->lastMessage().title, QStringLiteral("Save Customer Info"));
+    QTRY_VERIFY(!memo1->isPlayable());
+    out.clear();
+    memo1->click();
+    QCoreApplication::processEvents();
+    QCOMPARE(fakes->audio->playbacks.size(), 2);
+    QVERIFY(out.lines().isEmpty());
 }
 
 QTEST_MAIN(TestProjectDetail)

@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+Q_DECLARE_METATYPE(ColumnMap)
+
 // Mapping of records to and from their column maps.
 class TestRecords : public QObject
 {
@@ -20,6 +22,7 @@ private slots:
     void customerNoteNullRefusedEmptyAccepted();
     void roundTripsForEveryKind();
     void absentLeakUnitsBecomeNullAndBack();
+    void toJsonKeepsTableOrder_data();
     void toJsonKeepsTableOrder();
     void errorTextNamesRecordAndField();
     void textForms();
@@ -137,18 +140,41 @@ void TestRecords::absentLeakUnitsBecomeNullAndBack()
     QCOMPARE(Leak::fromJson(map), l);
 }
 
+void TestRecords::toJsonKeepsTableOrder_data()
+{
+    QTest::addColumn<ColumnMap>("map");
+    QTest::addColumn<QString>("columns"); // the table's columns in order
+    QTest::newRow("leak") << fixtures::leak().toJson()
+                          << "id project_id create_at update_at tag location grp note distance pressure sound_level "
+                             "leakage_grade calculate_loss calculate_costs voice1_url voice2_url image1_url image2_url "
+                             "distance_unit currency_unit flow_unit pressure_unit volume_unit cost_per_unit "
+                             "operating_hour_per_year";
+    QTest::newRow("project") << fixtures::project().toJson()
+                             << "id create_at update_at name note distance_unit currency_unit flow_unit "
+                                "pressure_unit volume_unit cost_per_unit operating_hour_per_year";
+    QTest::newRow("service company") << fixtures::serviceCompany().toJson()
+                                     << "id create_at update_at name address1 address2 zip city country "
+                                        "contact_email contact_phone contact_name logo_url";
+    QTest::newRow("customer") << fixtures::customer().toJson()
+                              << "id create_at update_at name address1 address2 zip city country note";
+    UnitSystem system;
+    system.id = "0";
+    system.unit_system = "Metric";
+    QTest::newRow("unit system") << system.toJson() << "id create_at update_at unit_system";
+}
+
 void TestRecords::toJsonKeepsTableOrder()
 {
+    QFETCH(ColumnMap, map);
+    QFETCH(QString, columns);
     QStringList keys;
-    const ColumnMap map = fixtures::leak().toJson();
     for (const auto &item : map.items())
         keys << QString::fromStdString(item.key());
-    QCOMPARE(keys.first(), QStringLiteral("id"));
-    QCOMPARE(keys.size(), 25);
-    QCOMPARE(keys.last(), QStringLiteral("operating_hour_per_year"));
-    QCOMPARE(keys.indexOf("grp"), 6);
-    QVERIFY(fixtures::project().toJson()["operating_hour_per_year"].is_number_integer());
-    QVERIFY(fixtures::project().toJson()["cost_per_unit"].is_number_float());
+    QCOMPARE(keys, columns.split(' '));
+    if (QByteArray(QTest::currentDataTag()) == "project") {
+        QVERIFY(map["operating_hour_per_year"].is_number_integer());
+        QVERIFY(map["cost_per_unit"].is_number_float());
+    }
 }
 
 void TestRecords::errorTextNamesRecordAndField()

@@ -12,10 +12,19 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QThreadPool>
 #include <QtTest>
 
 #include <sqlite3.h>
+
+#ifdef Q_OS_LINUX
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <climits>
+#include <thread>
+#endif
 
 // The service company page: the form of the company record, its checks and
 // its save, and the logo upload, preview and deletion.
@@ -37,6 +46,7 @@ private slots:
     void logoSizeBoundary_data();
     void logoSizeBoundary();
     void uploadShowsPreviewAndReopenReadsLogoFile();
+    void logoIsThePictureThatWasChecked();
     void uploadRefused_data();
     void uploadRefused();
     void deleteLogo_data();
@@ -367,6 +377,39 @@ void TestServiceCompany::uploadShowsPreviewAndReopenReadsLogoFile()
     waitForPreview(state);
     QCOMPARE(state->logoPreview()->picture().size(), QSize(30, 30));
     QCOMPARE(state->logoPreview()->picture().pixelColor(0, 0), QColor(Qt::blue));
+}
+
+void TestServiceCompany::logoIsThePictureThatWasChecked()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("watches the chosen file with inotify");
+#else
+    // The chosen file is replaced by a text the moment its first reader closes
+    // it: the picture that was checked becomes the logo, not what lies there now.
+    const QString path = writePicture("swapped.png", Qt::red);
+    const QByteArray checked = bytesOf(path);
+    const int watch = inotify_init1(IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(inotify_add_watch(watch, QFile::encodeName(path).constData(), IN_CLOSE_NOWRITE) >= 0);
+    std::thread swapper([&] {
+        alignas(inotify_event) char event[sizeof(inotify_event) + NAME_MAX + 1];
+        if (::read(watch, event, sizeof event) > 0) {
+            QSaveFile out(path);
+            if (out.open(QIODevice::WriteOnly) && out.write("no picture any more") > 0)
+                out.commit();
+        }
+    });
+    MyServiceCompanyPage page;
+    fakes->choosers->answerNextFile(platform::PickedFile::fromPath(path));
+    waitTask(page.state()->_uploadLogo());
+    swapper.join();
+    ::close(watch);
+
+    QCOMPARE(bytesOf(path), QByteArray("no picture any more"));
+    QVERIFY(fakes->dialogs->messages().isEmpty());
+    QVERIFY(bytesOf(logoPath()) == checked);
+    QCOMPARE(page.state()->logoPreview()->picture().pixelColor(0, 0), QColor(Qt::red));
+#endif
 }
 
 void TestServiceCompany::uploadRefused_data()

@@ -19,6 +19,9 @@
 #include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -80,6 +83,7 @@ private Q_SLOTS:
     void navigator_backGoesOnePageNeverPastTheFirst_data();
     void navigator_backGoesOnePageNeverPastTheFirst();
     void navigator_backWaitsWhileADialogIsOpen();
+    void navigator_escapeInATextFieldStaysOnThePage();
 
     void menu_tapPushesUnlessSelected_data();
     void menu_tapPushesUnlessSelected();
@@ -277,6 +281,37 @@ void TestShell::navigator_backWaitsWhileADialogIsOpen()
     QCOMPARE(navigator.depth(), 1);
 }
 
+void TestShell::navigator_escapeInATextFieldStaysOnThePage()
+{
+    Navigator navigator;
+    navigator.resize(900, 600);
+    navigator.show();
+    navigator.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&navigator));
+    navigator.pushNamed(QStringLiteral("/"));
+    navigator.pushNamed(routes::serviceCompany);
+    auto *field = new QLineEdit(navigator.topPage());
+    field->show();
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClicks(field, QStringLiteral("ACME"));
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QCOMPARE(navigator.depth(), 2);
+    QVERIFY(field->text().endsWith(QStringLiteral("ACME")));
+
+    // Alt+Left still goes back from a field, and Escape from elsewhere on the page.
+    QTest::keyClick(field, Qt::Key_Left, Qt::AltModifier);
+    QCoreApplication::processEvents();
+    QCOMPARE(navigator.depth(), 1);
+    navigator.pushNamed(routes::help);
+    navigator.topPage()->setFocus();
+    QTest::keyClick(navigator.topPage(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QCOMPARE(navigator.depth(), 1);
+}
+
 void TestShell::menu_tapPushesUnlessSelected_data()
 {
     QTest::addColumn<QString>("selected");
@@ -345,6 +380,8 @@ void TestShell::scaffold_widthRules_data()
     QTest::newRow("767: narrow, menu hidden") << 767 << false << 240;
     QTest::newRow("768: wide, menu shown") << 768 << true << 240;
     QTest::newRow("300: 70 per cent") << 300 << false << 210;
+    QTest::newRow("340: 70 per cent exactly") << 340 << false << 238;
+    QTest::newRow("341: 70 per cent rounded") << 341 << false << 239;
     QTest::newRow("342: 70 per cent just under 240") << 342 << false << 239;
     QTest::newRow("1280: 240") << 1280 << true << 240;
 }
@@ -436,28 +473,51 @@ void TestShell::scaffold_edgeDragOpensAndTapsReachTheContent()
     auto *content = new QWidget;
     auto *button = new QPushButton(QStringLiteral("Import Project"), content);
     button->setGeometry(0, 0, 150, 40);
+    auto *scroll = new QScrollArea(content);
+    auto *tall = new QWidget;
+    tall->setFixedSize(300, 2000);
+    scroll->setWidget(tall);
+    scroll->setGeometry(0, 60, 300, 200);
     MyScaffold frame(content, routes::project);
     frame.resize(500, 600);
     frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
     QSignalSpy clicked(button, &QPushButton::clicked);
 
-    // The left edge of the content takes drags, and hands taps on to the content.
+    // Nothing covers the left edge: what lies there gets the mouse itself.
     const QPoint edgePoint(5, MyScaffold::appBarHeight + 20);
-    QWidget *edge = frame.childAt(edgePoint);
-    QVERIFY(edge && edge != button);
-    const QPoint local = edge->mapFrom(&frame, edgePoint);
-    QTest::mouseClick(edge, Qt::LeftButton, {}, local);
+    QCOMPARE(frame.childAt(edgePoint), button);
+    const QPoint local = button->mapFrom(&frame, edgePoint);
+    QTest::mouseClick(button, Qt::LeftButton, {}, local);
     QCOMPARE(clicked.count(), 1);
     QCOMPARE(frame.menuProgress(), 0.0);
+    const QPoint wheelAt = scroll->viewport()->mapFrom(&frame, QPoint(5, MyScaffold::appBarHeight + 120));
+    QCOMPARE(frame.childAt(QPoint(5, MyScaffold::appBarHeight + 120)), tall);
+    QWheelEvent wheel(wheelAt, scroll->viewport()->mapToGlobal(wheelAt), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(scroll->viewport(), &wheel);
+    QVERIFY(scroll->verticalScrollBar()->value() > 0);
 
-    QTest::mousePress(edge, Qt::LeftButton, {}, local);
-    QTest::mouseMove(edge, local + QPoint(40, 2));
-    QTest::mouseMove(edge, local + QPoint(180, 4));
+    // A sideways drag from the edge pulls the menu out; the press it began
+    // with clicks nothing and leaves no button held down.
+    QTest::mousePress(button, Qt::LeftButton, {}, local);
+    QVERIFY(button->isDown());
+    QTest::mouseMove(button, local + QPoint(40, 2));
+    QVERIFY(!button->isDown());
+    QTest::mouseMove(button, local + QPoint(180, 4));
     QCOMPARE(frame.menuProgress(), 0.75);
-    QTest::mouseRelease(edge, Qt::LeftButton, {}, local + QPoint(180, 4));
+    QTest::mouseRelease(button, Qt::LeftButton, {}, local + QPoint(180, 4));
     QVERIFY(frame.isMenuShown());
     QTRY_COMPARE(frame.menuProgress(), 1.0);
     QCOMPARE(clicked.count(), 1);
+
+    // Further in, a drag is the content's own.
+    frame.setMenuShown(false, false);
+    const QPoint inside(60, 20);
+    QTest::mousePress(button, Qt::LeftButton, {}, inside);
+    QTest::mouseMove(button, inside + QPoint(60, 0));
+    QTest::mouseRelease(button, Qt::LeftButton, {}, inside + QPoint(60, 0));
+    QCOMPARE(frame.menuProgress(), 0.0);
 }
 
 void TestShell::scaffold_resizeResetsTheMenu()

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 namespace {
@@ -76,14 +78,20 @@ std::unique_ptr<Database> open(const QString &path)
         // and an import of hundreds of leaks is not hundreds of disk flushes.
         db->exec("PRAGMA synchronous=NORMAL");
     }
-    db->transaction([&] {
-        const auto &names = DBManager::tableNames();
-        const auto &statements = DBManager::schema();
-        for (size_t i = 0; i < statements.size(); ++i) {
-            if (!tableExists(*db, names[i]))
-                db->exec(statements[i]);
-        }
-    });
+    // A file that has its tables is only read: the write transaction is
+    // begun only when one is missing.
+    const auto &names = DBManager::tableNames();
+    const bool complete = std::all_of(names.begin(), names.end(),
+                                      [&](const std::string &name) { return tableExists(*db, name); });
+    if (!complete) {
+        db->transaction([&] {
+            const auto &statements = DBManager::schema();
+            for (size_t i = 0; i < statements.size(); ++i) {
+                if (!tableExists(*db, names[i]))
+                    db->exec(statements[i]);
+            }
+        });
+    }
     return db;
 }
 

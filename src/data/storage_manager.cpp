@@ -77,33 +77,35 @@ QString StorageManager::getLogoPath() const
 
 QCoro::Task<bool> StorageManager::saveLogo(const QString &path)
 {
-    const QString target = getLogoPath();
-    try {
-        QFile source(path);
-        if (!source.open(QIODevice::ReadOnly))
-            throw std::runtime_error(QStringLiteral("Cannot open %1: %2").arg(path, source.errorString()).toStdString());
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QSaveFile out(target);
-        if (!out.open(QIODevice::WriteOnly))
-            throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()).toStdString());
-        char buffer[64 * 1024];
-        for (;;) {
-            const qint64 n = source.read(buffer, sizeof buffer);
-            if (n < 0)
-                throw std::runtime_error(QStringLiteral("Cannot read %1: %2").arg(path, source.errorString()).toStdString());
-            if (n == 0)
-                break;
-            if (out.write(buffer, n) != n)
-                throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()).toStdString());
-        }
-        if (!out.commit())
-            throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()).toStdString());
-        console::print(QStringLiteral("copy ") + path + QStringLiteral(" to ") + target);
-        co_return true;
-    } catch (const std::exception &e) {
-        console::print(QStringLiteral("exception ") + QString::fromStdString(e.what()));
+    QFile source(path);
+    QByteArray bytes;
+    if (source.open(QIODevice::ReadOnly))
+        bytes = source.readAll();
+    if (!source.isOpen() || source.error() != QFileDevice::NoError) {
+        console::print(QStringLiteral("exception ")
+                       + QStringLiteral("Cannot read %1: %2").arg(path, source.errorString()));
         co_return false;
     }
+    co_return writeLogo(path, bytes);
+}
+
+QCoro::Task<bool> StorageManager::saveLogo(const QString &path, const QByteArray &bytes)
+{
+    co_return writeLogo(path, bytes);
+}
+
+bool StorageManager::writeLogo(const QString &path, const QByteArray &bytes)
+{
+    const QString target = getLogoPath();
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        console::print(QStringLiteral("exception ")
+                       + QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+        return false;
+    }
+    console::print(QStringLiteral("copy ") + path + QStringLiteral(" to ") + target);
+    return true;
 }
 
 QCoro::Task<bool> StorageManager::deleteLogo()

@@ -30,6 +30,9 @@ public:
     // the logo and renamed into place, so a failed copy never leaves a
     // half-written logo. Never throws: failures print "exception ..." and yield false.
     QCoro::Task<bool> saveLogo(const QString &path);
+    // The same with the bytes already read from `path` (and checked by the
+    // caller): what was checked is what becomes the logo.
+    QCoro::Task<bool> saveLogo(const QString &path, const QByteArray &bytes);
 
     // Deletes the logo file; false (and an "exception ..." line) when it fails.
     QCoro::Task<bool> deleteLogo();
@@ -40,4 +43,5 @@ public:
 
 private:
     StorageManager() = default;
+    bool writeLogo(const QString &path, const QByteArray &bytes);
 };

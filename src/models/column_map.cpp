@@ -5,11 +5,17 @@
 namespace columns {
 namespace {
 
-const ColumnMap &lookup(const ColumnMap &map, const char *key)
+// What a key that is not in the map reads as: null, told apart by its address.
+const ColumnMap &missing()
 {
     static const ColumnMap null;
+    return null;
+}
+
+const ColumnMap &lookup(const ColumnMap &map, const char *key)
+{
     if (!map.is_object())
-        return null;
+        return missing();
     // Records read their columns in table order, and a map's find is a linear
     // search: try the entry after the one found last (and that one again, for
     // the optional readers that look twice) before searching. Loading 100,000
@@ -32,7 +38,7 @@ const ColumnMap &lookup(const ColumnMap &map, const char *key)
     }
     const auto it = entries.find(key);
     if (it == entries.end())
-        return null;
+        return missing();
     next = size_t(it - entries.begin()) + 1;
     return it->second;
 }
@@ -54,11 +60,14 @@ const char *kindName(const ColumnMap &v)
 
 [[noreturn]] void fail(const char *record, const char *key, const char *wanted, const ColumnMap &v)
 {
+    const std::string field = std::string("field \"") + key + "\"";
+    if (&v == &missing())
+        throw RecordTypeError(record, field + " is missing");
     std::string shown = v.is_null() ? std::string("null") : v.dump();
     if (shown.size() > 60)
         shown = shown.substr(0, 57) + "...";
-    throw RecordTypeError(std::string(record) + ": field \"" + key + "\" must be " + wanted + ", but is "
-                          + kindName(v) + (v.is_null() ? std::string() : " (" + shown + ")"));
+    throw RecordTypeError(record, field + " must be " + wanted + ", but is " + kindName(v)
+                                      + (v.is_null() ? std::string() : " (" + shown + ")"));
 }
 
 } // namespace

@@ -15,11 +15,20 @@ using ColumnMap = nlohmann::ordered_json;
 class RecordTypeError : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    explicit RecordTypeError(const std::string &text) : std::runtime_error(text), m_detail(text) {}
+    // "<record>: <detail>"; callers that name the record themselves use `detail`.
+    RecordTypeError(const std::string &record, const std::string &detail)
+        : std::runtime_error(record + ": " + detail), m_detail(detail)
+    {
+    }
+    const std::string &detail() const { return m_detail; }
+
+private:
+    std::string m_detail;
 };
 
 // Typed readers over a column map. `record` names the record kind for the
-// error text. A missing key reads as null.
+// error text. A missing key reads as null, and the error says it is missing.
 namespace columns {
 
 QString text(const ColumnMap &map, const char *key, const char *record);

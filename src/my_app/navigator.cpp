@@ -28,10 +28,20 @@ Navigator::Navigator(QWidget *parent) : QWidget(parent)
 {
     latest() = this;
     auto *back = new QShortcut(this);
-    back->setKeys({QKeySequence(Qt::AltModifier | Qt::Key_Left), QKeySequence(Qt::Key_Escape),
-                   QKeySequence(Qt::Key_Back)});
+    back->setKeys({QKeySequence(Qt::AltModifier | Qt::Key_Left), QKeySequence(Qt::Key_Back)});
     back->setContext(Qt::WindowShortcut);
     connect(back, &QShortcut::activated, this, &Navigator::goBack);
+    // Escape goes back too, but not while the user types into a field: the
+    // typed input would be lost without a word.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        const QWidget *focus = QApplication::focusWidget();
+        // Editable text widgets, and only they, take input method text.
+        if (focus && focus->testAttribute(Qt::WA_InputMethodEnabled))
+            return;
+        goBack();
+    });
     qApp->installEventFilter(this);
 }
 

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -92,9 +93,8 @@ QEasingCurve easeInOut()
 
 namespace scaffold_detail {
 
-// Takes sideways drags that move the menu. As the scrim it darkens the content
-// while the narrow menu is out; as the edge strip it lies invisible on the left
-// edge of the content while the menu is hidden, handing taps on to the content.
+// The scrim: darkens the content while the narrow menu is out; a tap on it
+// closes the menu and a sideways drag moves it.
 class DragArea : public QWidget
 {
 public:
@@ -141,33 +141,13 @@ protected:
         if (!m_pressed || event->button() != Qt::LeftButton)
             return;
         m_pressed = false;
-        if (m_dragging) {
+        if (m_dragging)
             m_scaffold->dragEnded();
-        } else if (m_scrim) {
+        else if (m_scrim)
             m_scaffold->scrimTapped();
-        } else {
-            passTapOn(event);
-        }
     }
 
 private:
-    void passTapOn(QMouseEvent *event)
-    {
-        QWidget *area = parentWidget();
-        const QPoint inArea = mapTo(area, event->position().toPoint());
-        hide();
-        QWidget *target = area->childAt(inArea);
-        show();
-        if (!target)
-            return;
-        const QPointF local = target->mapFrom(area, inArea);
-        const QPointF global = event->globalPosition();
-        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, event->modifiers());
-        QApplication::sendEvent(target, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, event->modifiers());
-        QApplication::sendEvent(target, &release);
-    }
-
     MyScaffold *m_scaffold;
     bool m_scrim;
     QPointF m_pressAt;
@@ -175,9 +155,95 @@ private:
     bool m_dragging = false;
 };
 
+// The opening drag of the narrow layout: a sideways drag that starts within
+// the content's left edge strip while the menu is hidden pulls the menu out.
+// It watches the mouse events on their way to the content instead of covering
+// the strip, so presses, double clicks, the wheel and tooltips there reach the
+// content as they are. Once the drag is recognised, the press is withdrawn from
+// the widget that had it and the rest of the gesture belongs to the menu.
+class EdgeDrag : public QObject
+{
+public:
+    explicit EdgeDrag(MyScaffold *scaffold) : QObject(scaffold), m_scaffold(scaffold)
+    {
+        qApp->installEventFilter(this);
+    }
+
+    bool active = false; // narrow layout, menu hidden
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+            return false;
+        if (m_withdrawing || !watched->isWidgetType())
+            return false;
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        auto *widget = static_cast<QWidget *>(watched);
+
+        if (type == QEvent::MouseButtonPress) {
+            m_target = nullptr;
+            m_dragging = false;
+            QWidget *area = m_scaffold->m_contentArea;
+            if (!active || mouse->button() != Qt::LeftButton || mouse->buttons() != Qt::LeftButton
+                || (widget != area && !area->isAncestorOf(widget)))
+                return false;
+            if (area->mapFromGlobal(mouse->globalPosition()).x() >= kEdgeDragWidth)
+                return false;
+            m_target = widget;
+            m_pressAt = mouse->globalPosition();
+            return false; // the content gets the press as usual
+        }
+        if (!m_target || widget != m_target)
+            return false;
+
+        const QPointF delta = mouse->globalPosition() - m_pressAt;
+        if (type == QEvent::MouseMove) {
+            if (!m_dragging && std::abs(delta.x()) >= QApplication::startDragDistance()
+                && std::abs(delta.x()) > std::abs(delta.y())) {
+                m_dragging = true;
+                withdrawPress(mouse);
+                m_scaffold->dragStarted();
+            }
+            if (m_dragging)
+                m_scaffold->draggedBy(delta.x());
+            return m_dragging;
+        }
+        // Release.
+        const bool dragged = m_dragging;
+        m_target = nullptr;
+        m_dragging = false;
+        if (dragged)
+            m_scaffold->dragEnded();
+        return dragged;
+    }
+
+private:
+    // A release far outside the widget ends its press without a click.
+    void withdrawPress(QMouseEvent *mouse)
+    {
+        if (!m_target)
+            return;
+        const QPointF outside(-1e6, -1e6);
+        QMouseEvent release(QEvent::MouseButtonRelease, outside, m_target->mapToGlobal(outside), Qt::LeftButton,
+                            Qt::NoButton, mouse->modifiers());
+        m_withdrawing = true;
+        QApplication::sendEvent(m_target, &release);
+        m_withdrawing = false;
+    }
+
+    MyScaffold *m_scaffold;
+    QPointer<QWidget> m_target;
+    QPointF m_pressAt;
+    bool m_dragging = false;
+    bool m_withdrawing = false;
+};
+
 } // namespace scaffold_detail
 
 using scaffold_detail::DragArea;
+using scaffold_detail::EdgeDrag;
 
 const QList<MenuEntry> &MyScaffold::menuEntries()
 {
@@ -222,7 +288,7 @@ MyScaffold::MyScaffold(QWidget *content, const QString &selectedRoute, QWidget *
     if (m_content)
         contentLayout->addWidget(m_content);
 
-    m_edge = new DragArea(this, false, m_contentArea);
+    m_edge = new EdgeDrag(this);
     m_scrim = new DragArea(this, true, this);
 
     // Side menu.
@@ -251,7 +317,7 @@ MyScaffold::MyScaffold(QWidget *content, const QString &selectedRoute, QWidget *
 
 int MyScaffold::menuWidth() const
 {
-    return std::min(240, int(width() * 0.7));
+    return std::min(240, (width() * 7 + 5) / 10); // 70 per cent, rounded half up
 }
 
 int MyScaffold::scrimAlpha() const
@@ -336,7 +402,7 @@ void MyScaffold::relayout()
         m_menuPanel->setVisible(shownWidth > 0);
         m_contentArea->setGeometry(shownWidth, bodyTop, w - shownWidth, bodyHeight);
         m_scrim->hide();
-        m_edge->hide();
+        m_edge->active = false;
     } else {
         m_contentArea->setGeometry(0, bodyTop, w, bodyHeight);
         const int x = -int(std::lround(menuW * (1.0 - m_progress)));
@@ -345,9 +411,7 @@ void MyScaffold::relayout()
         m_scrim->setGeometry(0, bodyTop, w, bodyHeight);
         m_scrim->setVisible(m_progress > 0.0);
         m_scrim->update();
-        m_edge->setGeometry(0, 0, kEdgeDragWidth, bodyHeight);
-        m_edge->setVisible(m_progress <= 0.0);
-        m_edge->raise();
+        m_edge->active = m_progress <= 0.0;
     }
     m_scrim->raise();
     m_menuPanel->raise();

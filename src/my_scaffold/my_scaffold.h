@@ -12,6 +12,7 @@ class QLabel;
 
 namespace scaffold_detail {
 class DragArea;
+class EdgeDrag;
 }
 
 // One entry of the side menu.
@@ -48,7 +49,7 @@ public:
     bool isMenuShown() const { return m_shown; }
     // 0 when hidden, 1 when fully shown; in between while it moves.
     qreal menuProgress() const { return m_progress; }
-    // The smaller of 240 and 70 % of the width.
+    // The smaller of 240 and 70 % of the width, rounded to the nearest pixel.
     int menuWidth() const;
     // Opacity of the black over the content, 0 to 150.
     int scrimAlpha() const;
@@ -65,6 +66,7 @@ protected:
 
 private:
     friend class scaffold_detail::DragArea;
+    friend class scaffold_detail::EdgeDrag;
 
     void chooseLayout();
     void relayout();
@@ -84,7 +86,7 @@ private:
     QWidget *m_menuPanel = nullptr;
     QWidget *m_menuList = nullptr;
     scaffold_detail::DragArea *m_scrim = nullptr;
-    scaffold_detail::DragArea *m_edge = nullptr;
+    scaffold_detail::EdgeDrag *m_edge = nullptr;
 
     QVariantAnimation m_animation;
     bool m_wide = false;

@@ -9,12 +9,19 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <QCoro/QCoroSignal>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace platform {
 
@@ -49,10 +56,90 @@ public:
     {
         setObjectName(QStringLiteral("dialogPanel"));
         setStyleSheet(QStringLiteral("#dialogPanel { background: white; border-radius: 4px; }"));
-        setMinimumWidth(280);
-        setMaximumWidth(560);
+        setMinimumWidth(kMinWidth);
+        setMaximumWidth(kMaxWidth);
     }
     const QAccessible::Role role;
+
+    static constexpr int kMinWidth = 280;
+    // Room for a path of some 75 characters on one line.
+    static constexpr int kMaxWidth = 680;
+};
+
+// A message's content: selectable with the mouse and the keyboard, copied as
+// it was given, and wrapped at spaces and after path separators, so that a
+// long path breaks between two of its folders rather than inside a name.
+class MessageText : public QTextEdit
+{
+public:
+    MessageText(const QString &content, QWidget *parent) : QTextEdit(parent)
+    {
+        setReadOnly(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setFocusPolicy(Qt::ClickFocus); // Tab moves between the buttons
+        setContextMenuPolicy(Qt::DefaultContextMenu);
+        viewport()->setAutoFillBackground(false);
+        setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
+        document()->setDocumentMargin(0);
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        setPlainText(withBreaks(content));
+        setAccessibleName(content);
+    }
+
+    // The text as given, without the break opportunities.
+    QString content() const { return withoutBreaks(toPlainText()); }
+
+    QSize sizeHint() const override
+    {
+        int widest = 0;
+        const QFontMetrics metrics(font());
+        for (const QString &line : content().split(QLatin1Char('\n')))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        const int width = std::min(widest + 2, DialogPanel::kMaxWidth);
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        std::unique_ptr<QTextDocument> copy(document()->clone());
+        copy->setDefaultFont(document()->defaultFont());
+        copy->setDefaultTextOption(document()->defaultTextOption());
+        copy->setDocumentMargin(document()->documentMargin());
+        copy->setTextWidth(width);
+        return int(std::ceil(copy->size().height()));
+    }
+
+protected:
+    QMimeData *createMimeDataFromSelection() const override
+    {
+        auto *data = new QMimeData;
+        data->setText(withoutBreaks(textCursor().selection().toPlainText()));
+        return data;
+    }
+
+private:
+    static constexpr QChar kBreak = QChar(0x200B); // zero width space: a line may break here
+
+    static QString withBreaks(const QString &text)
+    {
+        QString out;
+        out.reserve(text.size() + text.size() / 8);
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            out += text[i];
+            const bool separator = text[i] == QLatin1Char('/') || text[i] == QLatin1Char('\\');
+            if (separator && i + 1 < text.size() && !text[i + 1].isSpace())
+                out += kBreak;
+        }
+        return out;
+    }
+    static QString withoutBreaks(QString text) { return text.remove(kBreak); }
 };
 
 // Screen readers announce message dialogs as alerts and progress dialogs as dialogs.
@@ -132,6 +219,13 @@ protected:
         if (watched == parentWidget() && event->type() == QEvent::Resize)
             setGeometry(parentWidget()->rect());
         return false;
+    }
+
+    void resizeEvent(QResizeEvent *event) override
+    {
+        // A narrow window keeps a margin beside the dialog.
+        panel->setMaximumWidth(std::clamp(width() - 48, DialogPanel::kMinWidth, DialogPanel::kMaxWidth));
+        QWidget::resizeEvent(event);
     }
 
     bool event(QEvent *event) override
@@ -240,14 +334,12 @@ QCoro::Task<std::optional<QString>> QtDialogs::showMessage(const QString &title,
     auto *layout = static_cast<QVBoxLayout *>(overlay->panel->layout());
     overlay->panel->setAccessibleDescription(content);
 
-    auto *contentLabel = new QLabel(content, overlay->panel);
-    contentLabel->setTextFormat(Qt::PlainText);
-    contentLabel->setWordWrap(true);
-    contentLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont contentFont = contentLabel->font();
+    auto *contentText = new MessageText(content, overlay->panel);
+    contentText->setObjectName(QStringLiteral("messageContent"));
+    QFont contentFont = contentText->font();
     contentFont.setPixelSize(16);
-    contentLabel->setFont(contentFont);
-    layout->addWidget(contentLabel);
+    contentText->setFont(contentFont);
+    layout->addWidget(contentText);
 
     auto *row = new QHBoxLayout;
     row->addStretch();

@@ -101,13 +101,36 @@ CopyResult copyAll(const std::vector<FileCopy> &copies)
     return result;
 }
 
-bool anyFileMissing(const QString &storage, const Leak &leak)
+struct LeakFiles
 {
+    std::vector<FileCopy> copies;
+    QStringList lost; // named by an unchanged leak, in neither folder
+};
+
+// The copies of one leak. A created or replaced leak copies every file it
+// names; an unchanged one only repairs the project folder: it copies the files
+// missing there that the survey folder has (an earlier import may have stopped
+// at a failed copy) and lists those missing in both, which are no reason to stop.
+LeakFiles leakFiles(const QString &survey, const QString &storage, const Leak &leak, bool all)
+{
+    LeakFiles files;
     for (const MediaField &field : mediaFields(leak)) {
-        if (!field.path->isEmpty() && !QFileInfo::exists(storage + QLatin1Char('/') + *field.path))
-            return true;
+        if (field.path->isEmpty())
+            continue;
+        const QString source = survey + QLatin1Char('/') + *field.path;
+        const QString target = storage + QLatin1Char('/') + *field.path;
+        if (!all) {
+            if (QFileInfo::exists(target))
+                continue;
+            if (!QFileInfo::exists(source)) {
+                files.lost.push_back(*field.path);
+                continue;
+            }
+        }
+        files.copies.push_back(
+            {source, storage + (field.picture ? QStringLiteral("/images/") : QStringLiteral("/voices/")), target});
     }
-    return false;
+    return files;
 }
 
 } // namespace
@@ -203,35 +226,28 @@ QCoro::Task<> MyProjectPageState::_importProject()
             for (const MediaField &field : mediaFields(leak))
                 storage_paths::checkMediaPath(*field.path);
 
-            bool copy = false;
+            bool replaced = false;
             if (const std::optional<Leak> stored = leaks.findLeakByID(leak.id)) {
                 if (isLater(leak.update_at, stored->update_at, "leak", leak.id)) {
                     co_await leaks.updateLeakNoNotify(leak);
                     changed = true;
-                    copy = true;
+                    replaced = true;
                     console::print(QStringLiteral("update leak: ") + leak.id);
-                } else {
-                    // Unchanged: copy only when a file is missing, e.g. after an
-                    // earlier import stopped at a failed copy.
-                    copy = anyFileMissing(storage, leak);
                 }
             } else {
                 co_await leaks.createLeakNoNotify(leak);
                 changed = true;
-                copy = true;
+                replaced = true;
             }
 
-            if (!copy)
+            const LeakFiles files = leakFiles(path, storage, leak, replaced);
+            for (const QString &lost : files.lost)
+                console::print(QStringLiteral("The file \"") + lost + QStringLiteral("\" of the leak ") + leak.id
+                               + QStringLiteral(" is in neither the survey folder nor the project folder; it stays missing"));
+            if (!replaced && files.copies.empty())
                 continue;
             console::print(QStringLiteral("perform the real copy of pic & voice"));
-            std::vector<FileCopy> copies;
-            for (const MediaField &field : mediaFields(leak)) {
-                if (field.path->isEmpty())
-                    continue;
-                copies.push_back({path + QLatin1Char('/') + *field.path,
-                                  storage + (field.picture ? QStringLiteral("/images/") : QStringLiteral("/voices/")),
-                                  storage + QLatin1Char('/') + *field.path});
-            }
+            const std::vector<FileCopy> &copies = files.copies;
             // The files of one leak are copied in one trip to a worker thread.
             const CopyResult copied = co_await QtConcurrent::run(&copyAll, copies);
             for (size_t i = 0; i < copied.done; ++i)

@@ -74,17 +74,25 @@ ProjectLeakResponse ProjectLeakResponse::fromJson(const ColumnMap &map)
                               + jsonKind(leaks));
 
     ProjectLeakResponse response;
-    response.project = Project::fromJson(project);
+    try {
+        response.project = Project::fromJson(project);
+    } catch (const RecordTypeError &error) {
+        throw RecordTypeError("project_leaks.json, the project", error.detail());
+    }
     response.leaks.reserve(leaks.size());
     for (size_t i = 0; i < leaks.size(); ++i) {
         const ColumnMap &element = leaks[i];
-        const std::string where = "project_leaks.json: leaks[" + std::to_string(i) + "]";
+        // Counted from 1, as a technician counts the leaks of a survey.
+        std::string where = "project_leaks.json, leak " + std::to_string(i + 1);
         if (!element.is_object())
             throw RecordTypeError(where + " must be an object, but is " + jsonKind(element));
+        const ColumnMap &id = member(element, "id");
+        if (id.is_string())
+            where += " (id \"" + id.get_ref<const std::string &>() + "\")";
         try {
             response.leaks.push_back(Leak::fromJson(element));
         } catch (const RecordTypeError &error) {
-            throw RecordTypeError(where + ": " + error.what());
+            throw RecordTypeError(where, error.detail());
         }
     }
     return response;
@@ -104,5 +112,18 @@ ColumnMap ProjectLeakResponse::toJson() const
 ProjectLeakResponse ProjectLeakResponse::parse(std::string_view text)
 {
     checkNesting(text);
-    return fromJson(ColumnMap::parse(text));
+    ColumnMap map;
+    try {
+        map = ColumnMap::parse(text);
+    } catch (const ColumnMap::exception &error) {
+        // The decoder's text begins with its own tag, "[json.exception.parse_error.101] ";
+        // the user gets what follows it (line and column included).
+        std::string_view said = error.what();
+        if (said.starts_with('[')) {
+            if (const size_t end = said.find("] "); end != std::string_view::npos)
+                said.remove_prefix(end + 2);
+        }
+        throw RecordTypeError("project_leaks.json is not valid JSON: " + std::string(said));
+    }
+    return fromJson(map);
 }

@@ -137,10 +137,18 @@ void LeakEditor::display(const Leak &leak, const Project &project, const QString
         const QSignalBlocker quiet(m_print);
         m_print->setChecked(printed);
     }
+    // The files are looked at on every build (a test for existence, no
+    // decoding): a memo or picture removed while the page is open is shown so
+    // at the next build, whatever caused it.
+    m_picture1->setPath(storageFolder + leak.image1_url);
+    m_picture2->setPath(storageFolder + leak.image2_url);
+    m_memo1->setPath(storageFolder + leak.voice1_url);
+    m_memo2->setPath(storageFolder + leak.voice2_url);
+
     const QStringList units = {project.distance_unit, project.pressure_unit, project.flow_unit,
-                               project.currency_unit, storageFolder};
+                               project.currency_unit};
     if (m_shown && *m_shown == leak && m_shownUnits == units)
-        return; // nothing on it changed
+        return; // nothing else on it changed
     m_shown = leak;
     m_shownUnits = units;
     m_tag->setText(QStringLiteral("Tag: ") + leak.tag);
@@ -157,11 +165,6 @@ void LeakEditor::display(const Leak &leak, const Project &project, const QString
     };
     for (int i = 0; i < m_values.size(); ++i)
         m_values[i].second->setText(values[i]);
-
-    m_picture1->setPath(storageFolder + leak.image1_url);
-    m_picture2->setPath(storageFolder + leak.image2_url);
-    m_memo1->setPath(storageFolder + leak.voice1_url);
-    m_memo2->setPath(storageFolder + leak.voice2_url);
 }
 
 QString LeakEditor::value(const QString &label) const

@@ -24,6 +24,8 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -108,6 +110,29 @@ QString whatOf(const std::exception &e)
 }
 
 const QList<platform::DialogButton> okButton = {QStringLiteral("Ok")};
+
+// A unit row's menu button: its text is the arrow, so the style's own menu
+// indicator is left out (the button would show two arrows).
+class UnitMenuButton : public QToolButton
+{
+public:
+    explicit UnitMenuButton(QWidget *parent) : QToolButton(parent)
+    {
+        setText(QStringLiteral("▾"));
+        setPopupMode(QToolButton::InstantPopup);
+        setMenu(new QMenu(this));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.features &= ~QStyleOptionToolButton::HasMenu;
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
+};
 
 } // namespace
 
@@ -299,13 +324,12 @@ QWidget *MyProjectDetailPage::makeSettingsSection()
     left->addStretch();
 
     auto unitRow = [&](QLabel *&label, QLabel *&value, QToolButton *&menuButton) {
+        // The label, the shown unit and the menu button, a space apart.
         auto *row = new QHBoxLayout;
+        row->setSpacing(8);
         label = new QLabel(section);
         value = new QLabel(section);
-        menuButton = new QToolButton(section);
-        menuButton->setText(QStringLiteral("▾"));
-        menuButton->setPopupMode(QToolButton::InstantPopup);
-        menuButton->setMenu(new QMenu(menuButton));
+        menuButton = new UnitMenuButton(section);
         row->addWidget(label);
         row->addWidget(value);
         row->addWidget(menuButton);

@@ -53,7 +53,8 @@ struct LogoRead
     enum class Outcome { Picture, TooLarge, NotPicture, Unreadable };
     Outcome outcome = Outcome::Unreadable;
     QString error;
-    QImage preview; // decoded at the preview's bounds
+    QByteArray bytes; // what was read, checked and decoded
+    QImage preview;   // decoded at the preview's bounds
 };
 
 // Reads the chosen file and decodes it by its content, as the logo file (which
@@ -87,6 +88,7 @@ LogoRead readLogoFile(const QString &path, qint64 maxBytes)
     }
     result.preview = platform::PictureCache::decode(bytes, LogoPreview::decodeBounds());
     result.outcome = result.preview.isNull() ? LogoRead::Outcome::NotPicture : LogoRead::Outcome::Picture;
+    result.bytes = bytes;
     return result;
 }
 
@@ -441,7 +443,9 @@ QCoro::Task<> MyServiceCompanyPageState::_uploadLogo()
 
     bool saved = false;
     if (read.outcome == LogoRead::Outcome::Picture) {
-        QCoro::Task<bool> saving = StorageManager::instance().saveLogo(path);
+        // The bytes that were checked, not the file read again: it may have
+        // changed since.
+        QCoro::Task<bool> saving = StorageManager::instance().saveLogo(path, read.bytes);
         saved = co_await std::move(saving);
     } else {
         console::print(QStringLiteral("exception Cannot read ") + path + QStringLiteral(": ") + read.error);

@@ -80,6 +80,7 @@ void TextFormField::makeEditor()
     auto *column = static_cast<QVBoxLayout *>(layout());
     if (QWidget *old = editor()) {
         column->removeWidget(old);
+        old->hide(); // out of the layout, it would lie over the label until deleted
         old->deleteLater();
     }
     m_line = nullptr;
