@@ -149,7 +149,6 @@ int main(int argc, char **argv)
     const QString docs = options.keep ? *options.keep : temp.path();
     QDir().mkpath(docs);
     FakePlatform fakes;
-    fakes.documents->folder = docs;
 
     std::printf("detail page: building the data (%d leaks) in %s\n", leaks, qPrintable(docs));
     std::fflush(stdout);

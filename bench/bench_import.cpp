@@ -69,7 +69,6 @@ int main(int argc, char **argv)
         DBManager::resetForTesting();
         stores::resetForTesting();
         StorageManager::setDocumentsFolderForTesting(docs);
-        fakes.documents->folder = docs;
         bench::shell(QStringLiteral("sync"));
     };
 

@@ -18,7 +18,7 @@
 #include "utils/console.h"
 
 // Header only: runs a task to its end and rethrows its error.
-#include "../tests/support/await_task.h"
+#include "wait_task.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -191,7 +191,7 @@ int main(int argc, char **argv)
         });
     };
     auto report = [&](const std::vector<Leak> &all, const std::vector<Leak> &listed) {
-        return awaitTask(PdfVXRApi::generate(QStringLiteral("report_bench.pdf"), project, summary, customer, company,
+        return waitTask(PdfVXRApi::generate(QStringLiteral("report_bench.pdf"), project, summary, customer, company,
                                           all, listed));
     };
     // Wall time; `cpu` receives the CPU time of all threads, which the load of a

@@ -2,16 +2,16 @@
 // registry's defaults, file descriptions, the picture cache, detached flows and
 // the form field's input rules.
 
-#include "await_task.h"
 #include "fake_services.h"
 #include "test_env.h"
+#include "wait_task.h"
 
 #include "pages/widgets/text_form_field.h"
-#include "platform/detach.h"
 #include "platform/host_window.h"
 #include "platform/platform.h"
 #include "platform/qt_dialogs.h"
 #include "platform/qt_services.h"
+#include "utils/detach.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -149,7 +149,7 @@ void TestPlatform::fakeDialogs_scriptedAnswers()
     else
         fakes.dialogs->pressNext(script);
 
-    const Answer answer = awaitTask(platform::showMessage("Delete Logo file", "Are you sure to delete ?",
+    const Answer answer = waitTask(platform::showMessage("Delete Logo file", "Are you sure to delete ?",
                                                                kConfirmButtons));
     QCOMPARE(answer, expected);
     const auto shown = fakes.dialogs->lastMessage();
@@ -384,18 +384,18 @@ void TestPlatform::qtFileChoosers_yieldWhatTheDialogChose()
 
 void TestPlatform::registry_pluginServicesAreUnavailableUntilRegistered()
 {
-    QVERIFY(!awaitTask(platform::urlLauncher().canLaunch("https://example.com/")));
+    QVERIFY(!waitTask(platform::urlLauncher().canLaunch("https://example.com/")));
     auto player = platform::makeAudioPlayer();
     QVERIFY(player);
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, awaitTask(player->setSource("/tmp/memo.wav")));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, waitTask(player->setSource("/tmp/memo.wav")));
 
     // What a plug-in registers is what the pages get; nullptr brings the default back.
     auto urls = std::make_shared<FakeUrlLauncher>();
     platform::setUrlLauncher(urls);
-    QVERIFY(awaitTask(platform::urlLauncher().canLaunch("https://example.com/")));
+    QVERIFY(waitTask(platform::urlLauncher().canLaunch("https://example.com/")));
     QCOMPARE(urls->asked, QStringList{"https://example.com/"});
     platform::setUrlLauncher(nullptr);
-    QVERIFY(!awaitTask(platform::urlLauncher().canLaunch("https://example.com/")));
+    QVERIFY(!waitTask(platform::urlLauncher().canLaunch("https://example.com/")));
 }
 
 void TestPlatform::pickedFile_describesTheFile()
@@ -427,7 +427,7 @@ void TestPlatform::pictureCache_scalesCachesAndForgets()
     const QImage shown = cache.load(path, QSize(100, 100));
     QCOMPARE(shown.size(), QSize(100, 50));
     QCOMPARE(cache.load(path, QSize(100, 100)).cacheKey(), shown.cacheKey());
-    QCOMPARE(awaitTask(cache.loadAsync(path, QSize(1000, 0))).size(), QSize(400, 200));
+    QCOMPARE(waitTask(cache.loadAsync(path, QSize(1000, 0))).size(), QSize(400, 200));
     QVERIFY(cache.load(dir.filePath("missing.png")).isNull());
 
     // An import replaces the file: after clear() the new picture is read.
@@ -450,7 +450,7 @@ void TestPlatform::detach_reportsAnEscapedErrorOnTheConsole()
         throw std::runtime_error("Could not launch https://example.com/");
         co_return;
     };
-    platform::detach(flow());
+    flows::detach(flow());
     QTRY_VERIFY(console.has("Unhandled exception: Could not launch https://example.com/"));
 }
 

@@ -1,7 +1,7 @@
 #include "api/pdf_api.h"
 
 #include "data/storage_manager.h"
-#include "platform/platform.h"
+#include "api/file_opener.h"
 
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
@@ -88,5 +88,5 @@ QCoro::Task<QString> PdfApi::saveDocument(QString fileName, pdf::Document docume
 
 QCoro::Task<> PdfApi::openFile(QString path)
 {
-    co_await platform::fileOpener().openFile(path);
+    co_await file_opener::get().openFile(path);
 }

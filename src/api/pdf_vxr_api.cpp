@@ -60,7 +60,7 @@ PdfVXRApi::Resources PdfVXRApi::loadResources(const QString &appPath, const QStr
         r.logo = ImageSource::fromData(defaultLogo, kDefaultLogo);
 
     const ImageSource defaultPicture = ImageSource::fromData(assets::read(kDefaultPicture), kDefaultPicture);
-    const QString folder = appPath + QStringLiteral("/storage/") + projectId + QLatin1Char('/');
+    const QString folder = StorageManager::projectFolder(appPath, projectId) + QLatin1Char('/');
     // A leak's picture is read from its file only when the page showing it is
     // written; here it is only found.
     auto pictureAt = [&](const QString &url) {

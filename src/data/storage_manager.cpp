@@ -75,6 +75,11 @@ QString StorageManager::getLogoPath() const
     return appPath() + QStringLiteral("/logo");
 }
 
+QString StorageManager::projectFolder(const QString &appPath, const QString &projectId)
+{
+    return appPath + QStringLiteral("/storage/") + projectId;
+}
+
 QCoro::Task<bool> StorageManager::saveLogo(const QString &path)
 {
     QFile source(path);

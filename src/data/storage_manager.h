@@ -26,6 +26,10 @@ public:
     // appPath (or the empty text) followed by "/logo".
     QString getLogoPath() const;
 
+    // The project storage folder: appPath, "/storage/" and the project id. The
+    // one place that spells this rule.
+    static QString projectFolder(const QString &appPath, const QString &projectId);
+
     // Copies the picture at `path` over the logo file. The copy is written beside
     // the logo and renamed into place, so a failed copy never leaves a
     // half-written logo. Never throws: failures print "exception ..." and yield false.

@@ -3,7 +3,7 @@
 #include "my_app/init.h"
 #include "my_app/navigator.h"
 #include "my_app/theme.h"
-#include "platform/detach.h"
+#include "utils/detach.h"
 #include "platform/host_window.h"
 #include "state/stores.h"
 #include "utils/console.h"
@@ -28,7 +28,7 @@ void MyApp::build()
         if (app)
             app->buildFrame();
     };
-    platform::detach(rebuildAfterDelay(self));
+    flows::detach(rebuildAfterDelay(self));
     buildFrame();
 }
 

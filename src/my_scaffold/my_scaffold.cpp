@@ -1,5 +1,7 @@
 #include "my_scaffold/my_scaffold.h"
 
+#include "my_scaffold/side_menu.h"
+
 #include "my_app/navigator.h"
 #include "my_app/routes.h"
 #include "my_app/theme.h"
@@ -21,11 +23,7 @@
 
 namespace {
 
-constexpr int kEntryHeight = 48;
 constexpr int kEdgeDragWidth = 20;
-const QColor kMenuBackground(0xEE, 0xEE, 0xEE);
-const QColor kMenuForeground(0x40, 0x40, 0x40);
-const QColor kMenuDivider(0xE7, 0xE7, 0xE7);
 
 class MenuButton : public QAbstractButton
 {
@@ -46,40 +44,6 @@ protected:
             painter.fillRect(rect(), QColor(0, 0, 0, 20));
         paintMenuIcon(painter, MenuIcon::Menu, QRectF(12, 12, 24, 24), theme::onPrimary());
     }
-};
-
-class MenuEntryButton : public QAbstractButton
-{
-public:
-    MenuEntryButton(const MenuEntry &entry, bool selected, QWidget *parent)
-        : QAbstractButton(parent), m_icon(entry.icon), m_selected(selected)
-    {
-        setText(entry.title);
-        setAccessibleName(entry.title);
-        setCursor(Qt::PointingHandCursor);
-        setFixedHeight(kEntryHeight + 1);
-        QFont f = font();
-        f.setPixelSize(13);
-        setFont(f);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        const QColor background = m_selected ? theme::accent() : kMenuBackground;
-        const QColor foreground = m_selected ? QColor(Qt::white) : kMenuForeground;
-        painter.fillRect(QRect(0, 0, width(), kEntryHeight), isDown() ? background.darker(108) : background);
-        painter.fillRect(QRect(0, kEntryHeight, width(), 1), kMenuDivider);
-        paintMenuIcon(painter, m_icon, QRectF(16, (kEntryHeight - 22) / 2.0, 22, 22), foreground);
-        painter.setPen(foreground);
-        painter.setFont(font());
-        painter.drawText(QRect(56, 0, width() - 64, kEntryHeight), Qt::AlignVCenter | Qt::AlignLeft, text());
-    }
-
-private:
-    MenuIcon m_icon;
-    bool m_selected;
 };
 
 QEasingCurve easeInOut()
@@ -292,21 +256,8 @@ MyScaffold::MyScaffold(QWidget *content, const QString &selectedRoute, QWidget *
     m_scrim = new DragArea(this, true, this);
 
     // Side menu.
-    m_menuPanel = new QWidget(this);
-    m_menuPanel->setAutoFillBackground(true);
-    QPalette menuPalette = m_menuPanel->palette();
-    menuPalette.setColor(QPalette::Window, kMenuBackground);
-    m_menuPanel->setPalette(menuPalette);
-    m_menuList = new QWidget(m_menuPanel);
-    auto *menuLayout = new QVBoxLayout(m_menuList);
-    menuLayout->setContentsMargins(0, 0, 0, 0);
-    menuLayout->setSpacing(0);
-    for (const MenuEntry &entry : menuEntries()) {
-        auto *button = new MenuEntryButton(entry, entry.route == m_selectedRoute, m_menuList);
-        connect(button, &QAbstractButton::clicked, this, [this, entry] { tapEntry(entry); });
-        menuLayout->addWidget(button);
-    }
-    menuLayout->addStretch();
+    m_menu = new SideMenu(menuEntries(), m_selectedRoute, this);
+    connect(m_menu, &SideMenu::entryTapped, this, &MyScaffold::tapEntry);
 
     m_animation.setEasingCurve(easeInOut());
     connect(&m_animation, &QVariantAnimation::valueChanged, this,
@@ -394,27 +345,27 @@ void MyScaffold::relayout()
     m_appBar->setGeometry(0, 0, w, appBarHeight);
     m_menuButton->move(4, (appBarHeight - m_menuButton->height()) / 2);
     m_logo->move(72, (appBarHeight - m_logo->height()) / 2);
-    m_menuList->setGeometry(0, 0, menuW, bodyHeight);
+    m_menu->setListWidth(menuW);
 
     if (m_wide) {
         const int shownWidth = int(std::lround(menuW * m_progress));
-        m_menuPanel->setGeometry(0, bodyTop, shownWidth, bodyHeight);
-        m_menuPanel->setVisible(shownWidth > 0);
+        m_menu->setGeometry(0, bodyTop, shownWidth, bodyHeight);
+        m_menu->setVisible(shownWidth > 0);
         m_contentArea->setGeometry(shownWidth, bodyTop, w - shownWidth, bodyHeight);
         m_scrim->hide();
         m_edge->active = false;
     } else {
         m_contentArea->setGeometry(0, bodyTop, w, bodyHeight);
         const int x = -int(std::lround(menuW * (1.0 - m_progress)));
-        m_menuPanel->setGeometry(x, bodyTop, menuW, bodyHeight);
-        m_menuPanel->setVisible(m_progress > 0.0);
+        m_menu->setGeometry(x, bodyTop, menuW, bodyHeight);
+        m_menu->setVisible(m_progress > 0.0);
         m_scrim->setGeometry(0, bodyTop, w, bodyHeight);
         m_scrim->setVisible(m_progress > 0.0);
         m_scrim->update();
         m_edge->active = m_progress <= 0.0;
     }
     m_scrim->raise();
-    m_menuPanel->raise();
+    m_menu->raise();
 }
 
 void MyScaffold::dragStarted()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "my_scaffold/menu_icons.h"
+#include "my_scaffold/side_menu.h"
 
 #include <QList>
 #include <QString>
@@ -14,14 +14,6 @@ namespace scaffold_detail {
 class DragArea;
 class EdgeDrag;
 }
-
-// One entry of the side menu.
-struct MenuEntry
-{
-    QString title;
-    QString route;
-    MenuIcon icon;
-};
 
 // The frame of every page: an app bar with the logo and the menu button, the side
 // menu, and the page's content beside it. From 768 pixels of width the menu
@@ -83,8 +75,7 @@ private:
     QAbstractButton *m_menuButton = nullptr;
     QLabel *m_logo = nullptr;
     QWidget *m_contentArea = nullptr;
-    QWidget *m_menuPanel = nullptr;
-    QWidget *m_menuList = nullptr;
+    SideMenu *m_menu = nullptr;
     scaffold_detail::DragArea *m_scrim = nullptr;
     scaffold_detail::EdgeDrag *m_edge = nullptr;
 

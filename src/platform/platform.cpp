@@ -2,6 +2,7 @@
 
 #include "platform/qt_dialogs.h"
 #include "platform/qt_services.h"
+#include "utils/console.h"
 
 namespace platform {
 namespace {
@@ -11,8 +12,6 @@ struct Registry
     std::shared_ptr<Dialogs> dialogs;
     std::shared_ptr<FileChoosers> fileChoosers;
     std::shared_ptr<UrlLauncher> urlLauncher;
-    std::shared_ptr<FileOpener> fileOpener;
-    std::shared_ptr<DocumentsFolder> documentsFolder;
     std::shared_ptr<PictureCache> pictureCache;
     AudioPlayerFactory audioPlayerFactory;
 };
@@ -50,12 +49,7 @@ UrlLauncher &urlLauncher()
 
 FileOpener &fileOpener()
 {
-    return orDefault<FileOpener, QtFileOpener>(registry().fileOpener);
-}
-
-DocumentsFolder &documentsFolder()
-{
-    return orDefault<DocumentsFolder, QtDocumentsFolder>(registry().documentsFolder);
+    return file_opener::get();
 }
 
 PictureCache &pictureCache()
@@ -88,12 +82,7 @@ void setUrlLauncher(std::shared_ptr<UrlLauncher> service)
 
 void setFileOpener(std::shared_ptr<FileOpener> service)
 {
-    registry().fileOpener = std::move(service);
-}
-
-void setDocumentsFolder(std::shared_ptr<DocumentsFolder> service)
-{
-    registry().documentsFolder = std::move(service);
+    file_opener::set(std::move(service));
 }
 
 void setPictureCache(std::shared_ptr<PictureCache> service)
@@ -109,6 +98,25 @@ void setAudioPlayerFactory(AudioPlayerFactory factory)
 void resetServices()
 {
     registry() = Registry{};
+    file_opener::set(nullptr);
+}
+
+QCoro::Task<> showOk(QString title, QString content, QString button)
+{
+    const QList<DialogButton> buttons{DialogButton(button)};
+    co_await dialogs().showMessage(title, content, buttons);
+}
+
+QCoro::Task<> showError(QString consolePrefix, QString title, QString error, std::optional<QString> content)
+{
+    console::print(consolePrefix + error);
+    QCoro::Task<> showing = showOk(title, content.value_or(error));
+    co_await std::move(showing);
+}
+
+QString errorText(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
 }
 
 } // namespace platform

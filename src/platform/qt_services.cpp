@@ -2,10 +2,8 @@
 
 #include "platform/host_window.h"
 
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QUrl>
 
 #include <QCoro/QCoroSignal>
@@ -55,21 +53,6 @@ QCoro::Task<std::optional<PickedFile>> QtFileChoosers::chooseFile(const QStringL
     if (!path)
         co_return std::nullopt;
     co_return PickedFile::fromPath(*path);
-}
-
-QCoro::Task<> QtFileOpener::openFile(const QString &path)
-{
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        throw std::runtime_error(("Could not open " + path).toStdString());
-    co_return;
-}
-
-std::optional<QString> QtDocumentsFolder::path() const
-{
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty())
-        return std::nullopt;
-    return folder;
 }
 
 QCoro::Task<bool> UnavailableUrlLauncher::canLaunch(const QString &)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/audio_player.h"
-#include "platform/documents_folder.h"
 #include "platform/file_choosers.h"
 #include "platform/file_opener.h"
 #include "platform/url_launcher.h"
@@ -15,18 +14,6 @@ class QtFileChoosers : public FileChoosers
 public:
     QCoro::Task<std::optional<QString>> chooseFolder() override;
     QCoro::Task<std::optional<PickedFile>> chooseFile(const QStringList &extensions) override;
-};
-
-class QtFileOpener : public FileOpener
-{
-public:
-    QCoro::Task<> openFile(const QString &path) override;
-};
-
-class QtDocumentsFolder : public DocumentsFolder
-{
-public:
-    std::optional<QString> path() const override;
 };
 
 // No URL plug-in registered: nothing can be opened.

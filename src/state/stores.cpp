@@ -1,6 +1,7 @@
 #include "state/stores.h"
 
 #include "utils/console.h"
+#include "utils/detach.h"
 
 #include <memory>
 
@@ -13,15 +14,6 @@ std::unique_ptr<Registry> &instance()
     return r;
 }
 
-QCoro::Task<> reportErrors(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (const std::exception &e) {
-        console::print(QStringLiteral("Unhandled exception: ") + QString::fromStdString(e.what()));
-    }
-}
-
 } // namespace
 
 Registry &registry()
@@ -32,19 +24,14 @@ Registry &registry()
     return *r;
 }
 
-void detach(QCoro::Task<> task)
-{
-    reportErrors(std::move(task));
-}
-
 void initialLoading()
 {
     console::print(QStringLiteral("init data start in myapp"));
-    detach(get<ProjectState>().getAllProject());
-    detach(get<LeakState>().getAllLeak());
-    detach(get<ServiceCompanyState>().getAllServiceCompany());
-    detach(get<CustomerState>().getAllCustomer());
-    detach(get<UnitSystemState>().getAllUnitSystem());
+    flows::detach(get<ProjectState>().getAllProject());
+    flows::detach(get<LeakState>().getAllLeak());
+    flows::detach(get<ServiceCompanyState>().getAllServiceCompany());
+    flows::detach(get<CustomerState>().getAllCustomer());
+    flows::detach(get<UnitSystemState>().getAllUnitSystem());
     console::print(QStringLiteral("init data end in myapp"));
 }
 

@@ -46,9 +46,6 @@ T &get()
 // prints the error.
 void initialLoading();
 
-// Runs a task that nobody awaits; an error it ends with is printed.
-void detach(QCoro::Task<> task);
-
 // Tests: replace every store with a fresh, empty one.
 void resetForTesting();
 

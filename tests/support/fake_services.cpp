@@ -126,7 +126,6 @@ FakePlatform::FakePlatform()
       choosers(std::make_shared<FakeFileChoosers>()),
       urls(std::make_shared<FakeUrlLauncher>()),
       files(std::make_shared<FakeFileOpener>()),
-      documents(std::make_shared<FakeDocumentsFolder>()),
       pictures(std::make_shared<FakePictureCache>()),
       audio(std::make_shared<FakeAudio>())
 {
@@ -134,7 +133,6 @@ FakePlatform::FakePlatform()
     platform::setFileChoosers(choosers);
     platform::setUrlLauncher(urls);
     platform::setFileOpener(files);
-    platform::setDocumentsFolder(documents);
     platform::setPictureCache(pictures);
     platform::setAudioPlayerFactory(audio->factory());
 }

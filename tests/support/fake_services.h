@@ -58,13 +58,6 @@ public:
     QCoro::Task<> openFile(const QString &path) override;
 };
 
-class FakeDocumentsFolder : public platform::DocumentsFolder
-{
-public:
-    std::optional<QString> folder;
-    std::optional<QString> path() const override { return folder; }
-};
-
 // The real cache, counting how often it was emptied.
 class FakePictureCache : public platform::PictureCache
 {
@@ -111,7 +104,6 @@ struct FakePlatform
     std::shared_ptr<FakeFileChoosers> choosers;
     std::shared_ptr<FakeUrlLauncher> urls;
     std::shared_ptr<FakeFileOpener> files;
-    std::shared_ptr<FakeDocumentsFolder> documents;
     std::shared_ptr<FakePictureCache> pictures;
     std::shared_ptr<FakeAudio> audio;
 };

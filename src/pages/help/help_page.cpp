@@ -3,7 +3,7 @@
 #include "my_app/routes.h"
 #include "my_app/theme.h"
 #include "my_scaffold/my_scaffold.h"
-#include "platform/detach.h"
+#include "utils/detach.h"
 #include "platform/platform.h"
 
 #include <QHBoxLayout>
@@ -35,7 +35,7 @@ HelpPage::HelpPage(QWidget *parent) : QWidget(parent)
     m_open->setCursor(Qt::PointingHandCursor);
     theme::styleAccentButton(m_open);
     // The page does not wait: a failure ends as an unhandled error on the console.
-    connect(m_open, &QPushButton::clicked, this, [] { platform::detach(launchHelp()); });
+    connect(m_open, &QPushButton::clicked, this, [] { flows::detach(launchHelp()); });
     column->addWidget(m_open, 0, Qt::AlignHCenter);
     column->addStretch();
 

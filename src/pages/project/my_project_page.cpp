@@ -5,7 +5,7 @@
 #include "pages/project_detail/project_detail_page.h"
 #include "pages/project/project_table.h"
 #include "pages/project/project_table_model.h"
-#include "platform/detach.h"
+#include "utils/detach.h"
 #include "platform/platform.h"
 #include "state/stores.h"
 #include "utils/console.h"
@@ -25,19 +25,7 @@
 
 namespace {
 
-// One-button message dialog. (GCC 12 rejects a braced button list inside a
-// co_await expression, so coroutines call this instead.)
-QCoro::Task<std::optional<QString>> showOneButton(const QString &title, const QString &content, const QString &button)
-{
-    return platform::showMessage(title, content, {button});
-}
-
 int hintDurationMs = 5000;
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
 
 bool markBuilt(std::vector<bool> &built, int row, int rowCount)
 {
@@ -106,7 +94,7 @@ void MyProjectPageState::build()
     m_import->setAccessibleName(m_import->text());
     m_import->setCursor(Qt::PointingHandCursor);
     theme::styleAccentButton(m_import);
-    connect(m_import, &QPushButton::clicked, this, [this] { platform::detach(importProjectPressed()); });
+    connect(m_import, &QPushButton::clicked, this, [this] { flows::detach(importProjectPressed()); });
     column->addWidget(m_import, 0, Qt::AlignLeft);
 
     m_counter = new QLabel(content);
@@ -131,7 +119,7 @@ void MyProjectPageState::build()
     });
     connect(m_table, &ProjectTable::deleteRequested, this, [this](int row) {
         if (const Project *project = m_model->projectAt(row))
-            platform::detach(deleteProjectPressed(*project));
+            flows::detach(deleteProjectPressed(*project));
     });
 
     m_scroll->setWidget(content);
@@ -203,7 +191,7 @@ void MyProjectPageState::restartHint()
     if (!m_widget->leakDetailMode)
         return;
     m_hint->setVisible(true);
-    platform::detach(hideHintAfterFuture(++m_hintGeneration));
+    flows::detach(hideHintAfterFuture(++m_hintGeneration));
 }
 
 QCoro::Task<> MyProjectPageState::hideHintAfterFuture(int generation)
@@ -227,14 +215,13 @@ QCoro::Task<> MyProjectPageState::importProjectPressed()
     try {
         co_await _importProject();
     } catch (const std::exception &error) {
-        failure = errorText(error);
+        failure = platform::errorText(error);
     } catch (...) {
         failure = QStringLiteral("unknown error");
     }
     platform::closeTopMostDialog();
     if (!failure.isEmpty()) {
-        console::print(QStringLiteral("Import exception; ") + failure);
-        co_await showOneButton(QStringLiteral("import Project error"), failure, QStringLiteral("Ok"));
+        co_await platform::showError(QStringLiteral("Import exception; "), QStringLiteral("import Project error"), failure);
     }
 }
 
@@ -246,7 +233,7 @@ QCoro::Task<> MyProjectPageState::deleteProjectPressed(Project project)
     try {
         result = co_await _deleteProject(std::move(project));
     } catch (const std::exception &error) {
-        failure = errorText(error);
+        failure = platform::errorText(error);
     } catch (...) {
         failure = QStringLiteral("unknown error");
     }
@@ -254,8 +241,7 @@ QCoro::Task<> MyProjectPageState::deleteProjectPressed(Project project)
         console::print(QStringLiteral("Delete project return: ") + result);
     platform::closeTopMostDialog();
     if (!failure.isEmpty()) {
-        console::print(QStringLiteral("Delete project exception:") + failure);
-        co_await showOneButton(QStringLiteral("Delete project error"), failure, QStringLiteral("Ok"));
+        co_await platform::showError(QStringLiteral("Delete project exception:"), QStringLiteral("Delete project error"), failure);
     }
 }
 

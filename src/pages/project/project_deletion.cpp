@@ -14,28 +14,6 @@
 #include <exception>
 #include <stdexcept>
 
-namespace {
-
-// One-button message dialog. (GCC 12 rejects a braced button list inside a
-// co_await expression, so coroutines call this instead.)
-QCoro::Task<std::optional<QString>> showOneButton(const QString &title, const QString &content, const QString &button)
-{
-    return platform::showMessage(title, content, {button});
-}
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
-
-QCoro::Task<> showFailure(const QString &line, const QString &title, const QString &text)
-{
-    console::print(line + text);
-    co_await showOneButton(title, text, QStringLiteral("Ok"));
-}
-
-} // namespace
-
 QCoro::Task<QString> MyProjectPageState::_deleteProject(Project project)
 {
     console::print(QStringLiteral("ask customer to confirm deleting project"));
@@ -69,10 +47,10 @@ QCoro::Task<QString> MyProjectPageState::_deleteProject(Project project)
             throw std::runtime_error(error->toStdString());
         console::print(QStringLiteral("Delete dir : ") + folder);
     } catch (const std::exception &error) {
-        failure = errorText(error);
+        failure = platform::errorText(error);
     }
     if (!failure.isEmpty())
-        co_await showFailure(QStringLiteral("Delete files exception:"), QStringLiteral("Delete files error"), failure);
+        co_await platform::showError(QStringLiteral("Delete files exception:"), QStringLiteral("Delete files error"), failure);
 
     failure.clear();
     try {
@@ -82,10 +60,10 @@ QCoro::Task<QString> MyProjectPageState::_deleteProject(Project project)
         co_await leaks.deleteProjectLeaksNoNotify(project.id);
         leaks.nofity();
     } catch (const std::exception &error) {
-        failure = errorText(error);
+        failure = platform::errorText(error);
     }
     if (!failure.isEmpty())
-        co_await showFailure(QStringLiteral("Delete leaks exception:"), QStringLiteral("Delete leaks error"), failure);
+        co_await platform::showError(QStringLiteral("Delete leaks exception:"), QStringLiteral("Delete leaks error"), failure);
 
     failure.clear();
     try {
@@ -93,20 +71,20 @@ QCoro::Task<QString> MyProjectPageState::_deleteProject(Project project)
         if (const std::optional<Customer> customer = customers.findCustomerByID(project.id))
             co_await customers.deleteCustomer(*customer);
     } catch (const std::exception &error) {
-        failure = errorText(error);
+        failure = platform::errorText(error);
     }
     if (!failure.isEmpty())
-        co_await showFailure(QStringLiteral("Delete project exception:"),
+        co_await platform::showError(QStringLiteral("Delete project exception:"),
                              QStringLiteral("Delete project relate customer error"), failure);
 
     failure.clear();
     try {
         co_await stores::get<ProjectState>().deleteProject(project);
     } catch (const std::exception &error) {
-        failure = errorText(error);
+        failure = platform::errorText(error);
     }
     if (!failure.isEmpty())
-        co_await showFailure(QStringLiteral("Delete project exception:"), QStringLiteral("Delete project error"), failure);
+        co_await platform::showError(QStringLiteral("Delete project exception:"), QStringLiteral("Delete project error"), failure);
 
     console::print(QStringLiteral("Delete project completed"));
     platform::closeTopMostDialog();

@@ -34,18 +34,6 @@ void refuseCaseTwin(const QString &id)
                 .toStdString());
 }
 
-// One-button message dialog. (GCC 12 rejects a braced button list inside a
-// co_await expression, so coroutines call this instead.)
-QCoro::Task<std::optional<QString>> showOneButton(const QString &title, const QString &content, const QString &button)
-{
-    return platform::showMessage(title, content, {button});
-}
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
-
 [[noreturn]] void fail(const QString &text)
 {
     throw std::runtime_error(text.toStdString());
@@ -140,7 +128,7 @@ QCoro::Task<> MyProjectPageState::_importProject()
     const std::optional<QString> chosen = co_await platform::fileChoosers().chooseFolder();
     if (!chosen) {
         console::print(QStringLiteral("cancel select Dir"));
-        co_await showOneButton(QStringLiteral("Select import folder"), QStringLiteral("Cancel !"), QStringLiteral("Ok"));
+        co_await platform::showOk(QStringLiteral("Select import folder"), QStringLiteral("Cancel !"));
         co_return;
     }
     const QString path = *chosen;
@@ -151,8 +139,8 @@ QCoro::Task<> MyProjectPageState::_importProject()
     console::print(QStringLiteral("import leaks from json file   ...."));
     if (!QFileInfo::exists(descriptionPath)) {
         console::print(QStringLiteral("File ") + path + QStringLiteral("/project_leaks.json not exists"));
-        co_await showOneButton(QStringLiteral("Import Project"),
-                                       QStringLiteral("Project ") + path + QStringLiteral(" not exists"), QStringLiteral("OK"));
+        co_await platform::showOk(QStringLiteral("Import Project"),
+                                  QStringLiteral("Project ") + path + QStringLiteral(" not exists"), QStringLiteral("OK"));
         co_return;
     }
     console::print(QStringLiteral("project_leaks.json file exists"));
@@ -170,7 +158,7 @@ QCoro::Task<> MyProjectPageState::_importProject()
             storage_paths::checkProjectId(response->project.id);
             refuseCaseTwin(response->project.id);
         } catch (const std::exception &error) {
-            failure = errorText(error);
+            failure = platform::errorText(error);
         }
     }
     if (failure.isEmpty()) {
@@ -188,14 +176,13 @@ QCoro::Task<> MyProjectPageState::_importProject()
                 changed = true;
             }
         } catch (const std::exception &error) {
-            failure = errorText(error);
+            failure = platform::errorText(error);
         } catch (...) {
             failure = QStringLiteral("unknown error");
         }
     }
     if (!failure.isEmpty()) {
-        console::print(QStringLiteral("Import exception; ") + failure);
-        co_await showOneButton(QStringLiteral("import Project error"), failure, QStringLiteral("Ok"));
+        co_await platform::showError(QStringLiteral("Import exception; "), QStringLiteral("import Project error"), failure);
         co_return;
     }
 
@@ -257,13 +244,12 @@ QCoro::Task<> MyProjectPageState::_importProject()
             platform::pictureCache().clear();
         }
     } catch (const std::exception &error) {
-        failure = errorText(error);
+        failure = platform::errorText(error);
     } catch (...) {
         failure = QStringLiteral("unknown error");
     }
     if (!failure.isEmpty()) {
-        console::print(QStringLiteral("import exception ") + failure);
-        co_await showOneButton(QStringLiteral("import Project Error"), failure, QStringLiteral("Ok"));
+        co_await platform::showError(QStringLiteral("import exception "), QStringLiteral("import Project Error"), failure);
         co_return;
     }
 
@@ -272,5 +258,5 @@ QCoro::Task<> MyProjectPageState::_importProject()
         console::print(QStringLiteral("Notify leak change.."));
     }
     console::print(QStringLiteral("import completed"));
-    co_await showOneButton(QStringLiteral("import Project"), QStringLiteral("Done !"), QStringLiteral("Ok"));
+    co_await platform::showOk(QStringLiteral("import Project"), QStringLiteral("Done !"));
 }

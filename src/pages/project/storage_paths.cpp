@@ -1,6 +1,6 @@
 #include "pages/project/storage_paths.h"
 
-#include "data/storage_manager.h"
+#include "state/storage.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -113,7 +113,7 @@ void checkMediaPath(const QString &path)
 
 QString projectStorageFolder(const QString &projectId)
 {
-    return StorageManager::appPath() + QStringLiteral("/storage/") + projectId;
+    return storage::projectFolder(projectId);
 }
 
 std::optional<QString> makeFolder(const QString &folder)

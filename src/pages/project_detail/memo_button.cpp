@@ -1,6 +1,6 @@
 #include "pages/project_detail/memo_button.h"
 
-#include "platform/detach.h"
+#include "utils/detach.h"
 #include "platform/platform.h"
 #include "utils/console.h"
 #include "utils/utils.h"
@@ -35,7 +35,7 @@ MemoButton::MemoButton(const QString &accessibleName, QWidget *parent) : QToolBu
     setMinimumSize(48, 36);
     connect(this, &QToolButton::clicked, this, [this] {
         if (m_playable)
-            platform::detach(playback(m_path));
+            flows::detach(playback(m_path));
     });
     setPath(QString());
 }

@@ -1,13 +1,13 @@
 #include "pages/project_detail/project_detail_page.h"
 
-#include "data/storage_manager.h"
 #include "my_scaffold/my_scaffold.h"
 #include "pages/project_detail/leak_editor.h"
 #include "pages/project_detail/leak_slot.h"
 #include "pages/project_detail/leak_units.h"
 #include "pages/widgets/section_widgets.h"
-#include "platform/detach.h"
+#include "utils/detach.h"
 #include "platform/platform.h"
+#include "state/storage.h"
 #include "state/stores.h"
 #include "utils/console.h"
 #include "utils/number_text.h"
@@ -138,7 +138,7 @@ protected:
 
 QString MyProjectDetailPage::projectStorageFolder(const QString &appPath, const QString &projectId)
 {
-    return appPath + QStringLiteral("/storage/") + projectId + QLatin1Char('/');
+    return storage::projectFolder(appPath, projectId) + QLatin1Char('/');
 }
 
 void MyProjectDetailPage::setReportFlow(ReportFlow flow)
@@ -149,7 +149,7 @@ void MyProjectDetailPage::setReportFlow(ReportFlow flow)
 MyProjectDetailPage::MyProjectDetailPage(const Project &project, QWidget *parent)
     : QWidget(parent)
     , m_projectID(project.id)
-    , m_appPath(StorageManager::appPath())
+    , m_appPath(storage::appFolder())
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -172,7 +172,7 @@ MyProjectDetailPage::MyProjectDetailPage(const Project &project, QWidget *parent
     auto *generate = new QPushButton(QStringLiteral("Generate PDF"), content);
     generate->setAccessibleName(generate->text());
     m_namedButtons.insert(QStringLiteral("Generate PDF"), generate);
-    connect(generate, &QPushButton::clicked, this, [this] { platform::detach(generatePdf()); });
+    connect(generate, &QPushButton::clicked, this, [this] { flows::detach(generatePdf()); });
     column->addWidget(generate, 0, Qt::AlignLeft);
     column->addWidget(divider(content));
     column->addWidget(heading(QStringLiteral("Project Info"), 14, content));
@@ -249,7 +249,7 @@ void MyProjectDetailPage::build()
         const QString now = Utils::nowDateTimeText();
         b.company = ServiceCompany{QStringLiteral("0"), now, now, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
         if (!companyCreationPending())
-            platform::detach(createDefaultCompany(b.company));
+            flows::detach(createDefaultCompany(b.company));
         console::print(QStringLiteral("...............create service company"));
     }
 
@@ -261,7 +261,7 @@ void MyProjectDetailPage::build()
         const QString now = Utils::nowDateTimeText();
         b.customer = Customer{m_projectID, now, now, {}, {}, {}, {}, {}, {}, {}};
         if (!customerCreationsPending().contains(m_projectID))
-            platform::detach(createDefaultCustomer(b.customer));
+            flows::detach(createDefaultCustomer(b.customer));
     }
 
     console::print(QStringLiteral("WorkingPath: ") + m_appPath);
@@ -347,7 +347,7 @@ QWidget *MyProjectDetailPage::makeSettingsSection()
     auto *save = new QPushButton(QStringLiteral("Save"), section);
     save->setAccessibleName(QStringLiteral("Save"));
     m_namedButtons.insert(QStringLiteral("project.save"), save);
-    connect(save, &QPushButton::clicked, this, [this] { platform::detach(saveProjectSettings()); });
+    connect(save, &QPushButton::clicked, this, [this] { flows::detach(saveProjectSettings()); });
     grid->addWidget(save, 1, 0, 1, 2, Qt::AlignLeft);
     return section;
 }
@@ -639,7 +639,7 @@ QWidget *MyProjectDetailPage::makeCustomerSection()
     auto *save = new QPushButton(QStringLiteral("Save"), section);
     save->setAccessibleName(QStringLiteral("Save"));
     m_namedButtons.insert(QStringLiteral("customer.save"), save);
-    connect(save, &QPushButton::clicked, this, [this] { platform::detach(saveCustomer()); });
+    connect(save, &QPushButton::clicked, this, [this] { flows::detach(saveCustomer()); });
     grid->addWidget(save, 1, 0, 1, 2, Qt::AlignLeft);
     return section;
 }
@@ -745,10 +745,10 @@ LeakEditor *MyProjectDetailPage::ensureEditor(const QString &leakId)
         return nullptr;
     auto *editor = new LeakEditor(leakId, slot);
     connect(editor, &LeakEditor::printToggled, this, &MyProjectDetailPage::setLeakPrinted);
-    connect(editor, &LeakEditor::saveRequested, this, [this](const QString &id) { platform::detach(saveLeak(id)); });
+    connect(editor, &LeakEditor::saveRequested, this, [this](const QString &id) { flows::detach(saveLeak(id)); });
     connect(editor, &LeakEditor::deleteRequested, this,
-            [this](const QString &id) { platform::detach(deleteLeak(id)); });
-    connect(editor, &LeakEditor::generateRequested, this, [this] { platform::detach(generatePdf()); });
+            [this](const QString &id) { flows::detach(deleteLeak(id)); });
+    connect(editor, &LeakEditor::generateRequested, this, [this] { flows::detach(generatePdf()); });
     editor->display(m_build->leaks[size_t(*index)], m_build->project, projectStorageFolder(m_appPath, m_projectID),
                     m_printSelection.value(leakId, m_printAll));
     slot->setEditor(editor);

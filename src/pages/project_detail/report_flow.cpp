@@ -2,7 +2,7 @@
 
 #include "api/pdf_api.h"
 #include "api/pdf_vxr_api.h"
-#include "data/storage_manager.h"
+#include "state/storage.h"
 #include "platform/platform.h"
 #include "utils/console.h"
 #include "utils/utils.h"
@@ -89,7 +89,7 @@ QCoro::Task<> run(MyProjectDetailPage &page, MyProjectDetailPage::Build inputs)
     }
 
     const QString title = QStringLiteral("Generated PDF report for project: ") + inputs.project.name;
-    const QString content = QStringLiteral("Output: ") + QDir::toNativeSeparators(StorageManager::docPath()) + QLatin1Char('\\') + fileName;
+    const QString content = QStringLiteral("Output: ") + QDir::toNativeSeparators(storage::documentsFolder()) + QLatin1Char('\\') + fileName;
     const QList<platform::DialogButton> buttons{platform::DialogButton(QStringLiteral("Ok"), QStringLiteral("confirm")),
                                                 platform::DialogButton(QStringLiteral("Open"), QStringLiteral("open"))};
     const std::optional<QString> answer = co_await platform::showMessage(title, content, buttons);

@@ -1,10 +1,10 @@
 #include "pages/service_company/my_service_company_page.h"
 
-#include "data/storage_manager.h"
+#include "state/storage.h"
 #include "my_app/theme.h"
 #include "pages/service_company/logo_preview.h"
 #include "pages/widgets/section_widgets.h"
-#include "platform/detach.h"
+#include "utils/detach.h"
 #include "platform/platform.h"
 #include "state/stores.h"
 #include "utils/console.h"
@@ -116,7 +116,7 @@ MyServiceCompanyPageState *MyServiceCompanyPage::createState()
 MyServiceCompanyPageState::MyServiceCompanyPageState(MyServiceCompanyPage *widget)
     : QObject(widget)
     , m_widget(widget)
-    , m_logoFile(StorageManager::instance().getLogoPath())
+    , m_logoFile(storage::logoFile())
 {
     connect(&stores::get<ServiceCompanyState>(), &Store::changed, this, &MyServiceCompanyPageState::build);
 }
@@ -194,7 +194,7 @@ void MyServiceCompanyPageState::makeWidgets(const ServiceCompany &company)
         return button;
     };
     QPushButton *save = makeButton(QStringLiteral("Save"));
-    connect(save, &QPushButton::clicked, this, [this] { platform::detach(_saveServiceCompany()); });
+    connect(save, &QPushButton::clicked, this, [this] { flows::detach(_saveServiceCompany()); });
     column->addWidget(save, 0, Qt::AlignLeft);
 
     column->addSpacing(8);
@@ -213,9 +213,9 @@ void MyServiceCompanyPageState::makeWidgets(const ServiceCompany &company)
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     QPushButton *remove = makeButton(QStringLiteral("Delete"));
-    connect(remove, &QPushButton::clicked, this, [this] { platform::detach(_deleteLogo()); });
+    connect(remove, &QPushButton::clicked, this, [this] { flows::detach(_deleteLogo()); });
     QPushButton *upload = makeButton(QStringLiteral("Upload"));
-    connect(upload, &QPushButton::clicked, this, [this] { platform::detach(_uploadLogo()); });
+    connect(upload, &QPushButton::clicked, this, [this] { flows::detach(_uploadLogo()); });
     buttons->addWidget(remove);
     buttons->addWidget(upload);
     buttons->addStretch();
@@ -326,7 +326,7 @@ void MyServiceCompanyPageState::_buildLogo()
         const quint64 generation = ++m_previewGeneration;
         if (QFileInfo(m_logoFile).isFile()) {
             console::print(QStringLiteral("load image file ") + m_logoFile);
-            platform::detach(showLogoFile(m_logoFile, generation));
+            flows::detach(showLogoFile(m_logoFile, generation));
         } else {
             m_preview->clearPicture();
         }
@@ -445,7 +445,7 @@ QCoro::Task<> MyServiceCompanyPageState::_uploadLogo()
     if (read.outcome == LogoRead::Outcome::Picture) {
         // The bytes that were checked, not the file read again: it may have
         // changed since.
-        QCoro::Task<bool> saving = StorageManager::instance().saveLogo(path, read.bytes);
+        QCoro::Task<bool> saving = storage::saveLogo(path, read.bytes);
         saved = co_await std::move(saving);
     } else {
         console::print(QStringLiteral("exception Cannot read ") + path + QStringLiteral(": ") + read.error);
@@ -484,7 +484,7 @@ QCoro::Task<> MyServiceCompanyPageState::_deleteLogo()
         co_return;
 
     console::print(QStringLiteral("perform the real delete here"));
-    const bool deleted = co_await StorageManager::instance().deleteLogo();
+    const bool deleted = co_await storage::deleteLogo();
     if (!deleted) {
         console::print(QStringLiteral("delete error"));
         co_return;

@@ -6,7 +6,8 @@
 #include "pages/service_company/service_company_page.h"
 
 // The pages behind the route table. Whoever builds one of these pages replaces
-// its placeholder line here with the real page.
+// its placeholder line here with the real page. It lives with the pages, so
+// that the shell (routes, navigator) never includes a page.
 void routes::installAppPages()
 {
     setPage(project, [] { return new ProjectPage; });

@@ -1,11 +1,11 @@
-#include "platform/detach.h"
+#include "utils/detach.h"
 
 #include "utils/console.h"
 
 #include <exception>
 #include <vector>
 
-namespace platform {
+namespace flows {
 namespace {
 
 QCoro::Task<> runToEnd(QCoro::Task<> task)
@@ -35,4 +35,4 @@ void detach(QCoro::Task<> task)
         running->push_back(std::move(flow));
 }
 
-} // namespace platform
+} // namespace flows
