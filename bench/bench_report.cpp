@@ -192,7 +192,9 @@ int main(int argc, char **argv)
     };
     auto report = [&](const std::vector<Leak> &all, const std::vector<Leak> &listed) {
         return waitTask(PdfVXRApi::generate(QStringLiteral("report_bench.pdf"), project, summary, customer, company,
-                                          all, listed));
+                                            all, listed,
+                                            {StorageManager::appPath(), StorageManager::instance().getLogoPath(),
+                                             StorageManager::docPath()}));
     };
     // Wall time; `cpu` receives the CPU time of all threads, which the load of a
     // shared machine changes less.

@@ -158,7 +158,7 @@ int childReport(int round)
         waitTask(projects.updateProject(project));
         say(QStringLiteral("committed %1").arg(round));
         say(QStringLiteral("writing %1").arg(round));
-        waitTask(PdfApi::saveDocument(kReportName, document));
+        waitTask(PdfApi::saveDocument(kReportName, document, StorageManager::docPath()));
         say(QStringLiteral("saved %1").arg(round));
     }
 }

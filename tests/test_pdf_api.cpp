@@ -37,7 +37,7 @@ class TestPdfApi : public QObject {
 
     QString save(const QString &name, pdf::Document doc)
     {
-        return waitTask(PdfApi::saveDocument(name, std::move(doc)));
+        return waitTask(PdfApi::saveDocument(name, std::move(doc), StorageManager::docPath()));
     }
     // The error text of a save that must fail.
     QString failure(const QString &name, pdf::Document doc)

@@ -1,6 +1,5 @@
 #include "api/pdf_api.h"
 
-#include "data/storage_manager.h"
 #include "api/file_opener.h"
 
 #include <QSaveFile>
@@ -14,13 +13,11 @@
 namespace {
 
 // The folder the reports go to.
-QString outputFolder()
+QString outputFolder(const QString &folder)
 {
-    StorageManager::instance();
-    const std::optional<QString> folder = StorageManager::docPathValue();
-    if (!folder || folder->isEmpty())
+    if (folder.isEmpty())
         throw std::runtime_error("The documents folder cannot be determined, so the report cannot be saved");
-    return *folder;
+    return folder;
 }
 
 // Renders into a temporary file beside `target` and renames it into place.
@@ -70,11 +67,11 @@ QString PdfApi::fileNameProblem(const QString &fileName)
     return {};
 }
 
-QCoro::Task<QString> PdfApi::saveDocument(QString fileName, pdf::Document document)
+QCoro::Task<QString> PdfApi::saveDocument(QString fileName, pdf::Document document, QString folder)
 {
     if (const QString problem = fileNameProblem(fileName); !problem.isEmpty())
         throw std::runtime_error(problem.toStdString());
-    const QString target = outputFolder() + QLatin1Char('/') + fileName;
+    const QString target = outputFolder(folder) + QLatin1Char('/') + fileName;
 
     // Started in a statement of its own: g++ 12 destroys a lambda that is a
     // temporary inside a co_await expression twice.

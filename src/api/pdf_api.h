@@ -10,13 +10,14 @@
 class PdfApi
 {
 public:
-    // Lays out `document` and writes it as "<documents folder>/<fileName>"; yields
-    // that path. The name must be one plain file name that Windows accepts; a
+    // Lays out `document` and writes it as "<folder>/<fileName>" (`folder` is the
+    // user's documents folder; empty when it cannot be determined); yields that
+    // path. The name must be one plain file name that Windows accepts; a
     // refused name, an unknown documents folder, a layout error or a failed write
     // end the task with the error. The file is written beside the target and
     // renamed over it only when complete, so a failure leaves an earlier report of
     // that name as it was; an earlier report is otherwise replaced.
-    static QCoro::Task<QString> saveDocument(QString fileName, pdf::Document document);
+    static QCoro::Task<QString> saveDocument(QString fileName, pdf::Document document, QString folder);
 
     // Hands the file to the system's default application for its type; completes
     // once the request is handed over.

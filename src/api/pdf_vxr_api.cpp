@@ -76,11 +76,10 @@ PdfVXRApi::Resources PdfVXRApi::loadResources(const QString &appPath, const QStr
 
 QCoro::Task<QString> PdfVXRApi::generate(QString fileName, Project project, ProjectSummary summary,
                                          Customer customer, ServiceCompany company, std::vector<Leak> leaks,
-                                         std::vector<Leak> selectedLeaks)
+                                         std::vector<Leak> selectedLeaks, Folders folders)
 {
-    StorageManager &storage = StorageManager::instance();
-    const QString appPath = StorageManager::appPath();
-    const QString logoPath = storage.getLogoPath();
+    const QString appPath = folders.app;
+    const QString logoPath = folders.logo;
     const QString projectId = project.id;
 
     // Files and assets are read on a worker; the lambda is started in a
@@ -105,7 +104,7 @@ QCoro::Task<QString> PdfVXRApi::generate(QString fileName, Project project, Proj
     document.setTheme(Theme{regular.family(), bold.family()});
     addSections(document, resources, project, summary, customer, company, leaks, selectedLeaks);
 
-    QCoro::Task<QString> saving = PdfApi::saveDocument(fileName, std::move(document));
+    QCoro::Task<QString> saving = PdfApi::saveDocument(fileName, std::move(document), folders.output);
     const QString path = co_await std::move(saving);
     co_return path;
 }

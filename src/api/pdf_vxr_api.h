@@ -28,16 +28,25 @@ public:
     // in the project storage folder, or the default picture.
     using PictureMap = QHash<QString, pdf::ImageSource>;
 
-    // Builds the report and saves it as `fileName` in the documents folder;
+    // Builds the report and saves it as `fileName` in `folders.output`;
     // yields the saved file's path. `leaks` are all the project's leaks (the
     // statistics), `selectedLeaks` those listed one by one. Any failure (an
     // unreadable asset, a picture that is no picture, a refused file name, a
     // failed write) ends the task with an error naming its cause; nothing is
     // written then. Pictures are read from their files only while the pages are
     // written, each decoded at print size and dropped once drawn.
+    // Where a report's files are: the application folder (the project storage
+    // folders lie below it), the logo file, and the folder the report goes to.
+    struct Folders
+    {
+        QString app;
+        QString logo;
+        QString output;
+    };
+
     static QCoro::Task<QString> generate(QString fileName, Project project, ProjectSummary summary,
                                          Customer customer, ServiceCompany company, std::vector<Leak> leaks,
-                                         std::vector<Leak> selectedLeaks);
+                                         std::vector<Leak> selectedLeaks, Folders folders);
 
     // What a report is made of besides the records.
     struct Resources

@@ -75,7 +75,8 @@ QCoro::Task<> run(MyProjectDetailPage &page, MyProjectDetailPage::Build inputs)
     if (!error) {
         QCoro::Task<QString> generating =
             PdfVXRApi::generate(fileName, inputs.project, inputs.summary, inputs.customer, inputs.company,
-                                inputs.leaks, std::move(selected));
+                                inputs.leaks, std::move(selected),
+                                {storage::appFolder(), storage::logoFile(), storage::documentsFolder()});
         try {
             path = co_await std::move(generating);
         } catch (const std::exception &e) {
