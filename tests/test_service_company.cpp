@@ -40,6 +40,7 @@ private slots:
     void requiredFields();
     void fieldMaxima_data();
     void fieldMaxima();
+    void everyFieldRoundTripsToItsColumn();
     void recordArrivingLateFillsUntouchedFields();
     void failingWriteShowsError_data();
     void failingWriteShowsError();
@@ -248,6 +249,36 @@ void TestServiceCompany::fieldMaxima()
     QTest::keyClicks(field->editor(), typed);
     QCOMPARE(field->text(), typed.left(maximum));
     QCOMPARE(field->counterText(), QStringLiteral("%1/%1").arg(maximum));
+}
+
+void TestServiceCompany::everyFieldRoundTripsToItsColumn()
+{
+    // Each column with a text of its own, so that a field filled from or saved
+    // into another field's column shows.
+    const QList<std::pair<QString, const char *>> columns = {
+        {"Company name *", "name"}, {"Address1 *", "address1"}, {"Address2", "address2"},
+        {"Zip", "zip"}, {"City", "city"}, {"Country", "country"}, {"Contact Email", "contact_email"},
+        {"Contact Phone", "contact_phone"}, {"Contact Name", "contact_name"}};
+    ColumnMap stored = fixtures::serviceCompany().toJson();
+    for (const auto &[label, column] : columns)
+        stored[column] = QStringLiteral("was %1").arg(QString::fromLatin1(column)).toStdString();
+    waitTask(stores::get<ServiceCompanyState>().createServiceCompany(ServiceCompany::fromJson(stored)));
+
+    MyServiceCompanyPage page;
+    MyServiceCompanyPageState *state = page.state();
+    for (const auto &[label, column] : columns) {
+        QCOMPARE(state->field(label)->text(), QStringLiteral("was %1").arg(QString::fromLatin1(column)));
+        state->field(label)->setText(QString::fromLatin1(column));
+    }
+    fakes->dialogs->pressNext("Ok");
+    ConsoleCapture out;
+    waitTask(state->_saveServiceCompany());
+    // The console lists contact name before contact phone, unlike the form.
+    QCOMPARE(out.lines().mid(0, 9), (QStringList{"name", "address1", "address2", "zip", "city", "country",
+                                                 "contact_email", "contact_name", "contact_phone"}));
+    const ColumnMap saved = stores::get<ServiceCompanyState>().findServiceCompanyByID("0")->toJson();
+    for (const auto &[label, column] : columns)
+        QCOMPARE(QString::fromStdString(saved[column].get<std::string>()), QString::fromLatin1(column));
 }
 
 void TestServiceCompany::recordArrivingLateFillsUntouchedFields()

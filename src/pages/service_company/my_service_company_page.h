@@ -1,35 +1,36 @@
 #pragma once
 
 #include "models/service_company.h"
+#include "pages/service_company/company_fields.h"
 #include "pages/widgets/text_form_field.h"
+#include "state/logo.h"
 
 #include <QCoro/QCoroTask>
-
 #include <QHash>
 #include <QImage>
-#include <QList>
 #include <QObject>
 #include <QStringList>
 #include <QWidget>
 
-#include <optional>
-#include <utility>
+#include <array>
+#include <cstddef>
 
 class LogoPreview;
 class MyServiceCompanyPage;
 class QPushButton;
 class QScrollArea;
 
-// The state of the service company page: the edit form of the one company
-// record (id "0"), the logo file and its preview, and the page's operations.
-// A new state is made each time the page is opened.
+// The state of the service company page: the texts of the one company record
+// (id "0"), the logo file and what its preview shows, and the page's
+// operations. It makes no widgets: it fills, reads and checks those of its
+// page. A new state is made each time the page is opened.
 class MyServiceCompanyPageState : public QObject
 {
     Q_OBJECT
 
 public:
     // The largest logo file taken, in bytes.
-    static constexpr qint64 maxLogoBytes = 5'000'000;
+    static constexpr qint64 maxLogoBytes = logo::maxBytes;
     // What the file chooser offers for a logo.
     static const QStringList logoExtensions;
     static const QString companyId;
@@ -38,22 +39,10 @@ public:
 
     MyServiceCompanyPage *widget() const { return m_widget; }
 
-    // Fills the form from the stored record and shows the logo. The first build
-    // makes the widgets; later builds (after the store notified, an upload or a
-    // deletion) refill only the fields that the user has not changed since.
+    // Fills the form from the stored record and shows the logo. Later builds
+    // (after the store notified, an upload or a deletion) refill only the
+    // fields that the user has not changed since the last one.
     void build();
-
-    // One builder per field, each given the record's current text. Saving the
-    // form stores the field's text in this state.
-    TextFormField *_buildNameField(const QString &text);
-    TextFormField *_buildAddress1Field(const QString &text);
-    TextFormField *_buildAddress2Field(const QString &text);
-    TextFormField *_buildZipField(const QString &text);
-    TextFormField *_buildCityField(const QString &text);
-    TextFormField *_buildCountryField(const QString &text);
-    TextFormField *_buildContactEmailField(const QString &text);
-    TextFormField *_buildContactPhoneField(const QString &text);
-    TextFormField *_buildContactNameField(const QString &text);
 
     // Refreshes the preview: until an upload or a deletion it shows the logo
     // file (decoded on a worker thread), afterwards what that upload or deletion set.
@@ -70,37 +59,25 @@ public:
     // The record Save writes from the texts stored by the last save.
     ServiceCompany _makeServiceCompany() const;
 
-    // Widgets and state, for tests and accessibility.
+    // The page's widgets and the state, for tests and accessibility.
     TextFormField *field(const QString &label) const;
     QPushButton *button(const QString &text) const;
-    LogoPreview *logoPreview() const { return m_preview; }
-    QScrollArea *scrollController() const { return m_scroll; }
+    LogoPreview *logoPreview() const;
+    QScrollArea *scrollController() const;
     QString logoFile() const { return m_logoFile; }
     bool updateImage() const { return m_updateImage; }
     // Decodes of the logo file started by _buildLogo() and not yet shown.
     int pendingLogoLoads() const { return m_pendingLoads; }
 
 private:
-    struct SavedText
-    {
-        TextFormField *field = nullptr;
-        QString ServiceCompany::*key = nullptr;
-        QString filled; // the text last put in by a build
-    };
-
-    TextFormField *addField(const QString &label, int maxLength, int lines, QString ServiceCompany::*key,
-                            const QString &text);
-    void makeWidgets(const ServiceCompany &company);
     void fillFields(const ServiceCompany &company);
     QCoro::Task<> showLogoFile(QString path, quint64 generation);
     void setPreview(const QImage &picture);
 
     MyServiceCompanyPage *m_widget = nullptr;
-    bool m_built = false;
 
-    // The form key: the fields checked together by Save.
-    Form m_form;
-    QList<SavedText> m_fields;
+    // The texts last put in the fields by a build.
+    ServiceCompany m_filled;
     // The nine field texts, stored when the form is saved.
     ServiceCompany m_saved;
 
@@ -109,10 +86,6 @@ private:
     QImage m_previewPicture; // what an upload set; null after a deletion
     quint64 m_previewGeneration = 0;
     int m_pendingLoads = 0;
-
-    QScrollArea *m_scroll = nullptr;
-    LogoPreview *m_preview = nullptr;
-    QHash<QString, QPushButton *> m_buttons;
 };
 
 // The service company form and the company logo.
@@ -125,8 +98,29 @@ public:
 
     MyServiceCompanyPageState *state() const { return m_state; }
 
+    // The field of companyFields[index].
+    TextFormField *fieldAt(std::size_t index) const { return m_fields[index]; }
+    TextFormField *field(const QString &label) const;
+    // Checks every field, so each failing one shows its message; true when all pass.
+    bool validateForm() { return m_form.validate(); }
+
+    QPushButton *button(const QString &text) const { return m_buttons.value(text); }
+    LogoPreview *logoPreview() const { return m_preview; }
+    QScrollArea *scrollController() const { return m_scroll; }
+
 private:
     MyServiceCompanyPageState *createState();
+    void makeWidgets();
+    QLayout *makeForm(QWidget *parent);
+    QLayout *makeLogoSection(QWidget *parent);
+    QPushButton *makeButton(const QString &text, QWidget *parent);
 
     MyServiceCompanyPageState *m_state = nullptr;
+
+    // The form key: the fields checked together by Save.
+    Form m_form;
+    std::array<TextFormField *, companyFields.size()> m_fields{};
+    QScrollArea *m_scroll = nullptr;
+    LogoPreview *m_preview = nullptr;
+    QHash<QString, QPushButton *> m_buttons;
 };

@@ -1,0 +1,269 @@
+#include "pages/service_company/logo_preview.h"
+#include "pages/service_company/my_service_company_page.h"
+#include "platform/platform.h"
+#include "state/storage.h"
+#include "state/stores.h"
+#include "utils/console.h"
+#include "utils/detach.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+#include <exception>
+
+namespace {
+
+const QString fixedStamp = QStringLiteral("11111111111");
+const QString logoUrl = QStringLiteral("logo.img");
+
+// Save prints the nine texts in this order, which is not the form's.
+constexpr QString ServiceCompany::*printedTexts[] = {
+    &ServiceCompany::name,          &ServiceCompany::address1,     &ServiceCompany::address2,
+    &ServiceCompany::zip,           &ServiceCompany::city,         &ServiceCompany::country,
+    &ServiceCompany::contact_email, &ServiceCompany::contact_name, &ServiceCompany::contact_phone};
+
+} // namespace
+
+const QStringList MyServiceCompanyPageState::logoExtensions = {QStringLiteral("bmp"),  QStringLiteral("jpg"),
+                                                               QStringLiteral("jpeg"), QStringLiteral("png"),
+                                                               QStringLiteral("gif"),  QStringLiteral("tiff")};
+
+const QString MyServiceCompanyPageState::companyId = QStringLiteral("0");
+
+MyServiceCompanyPageState::MyServiceCompanyPageState(MyServiceCompanyPage *widget)
+    : QObject(widget)
+    , m_widget(widget)
+    , m_logoFile(storage::logoFile())
+{
+    connect(&stores::get<ServiceCompanyState>(), &Store::changed, this, &MyServiceCompanyPageState::build);
+}
+
+// ---- build ----------------------------------------------------------------------------
+
+void MyServiceCompanyPageState::build()
+{
+    ServiceCompany company;
+    if (auto stored = stores::get<ServiceCompanyState>().findServiceCompanyByID(companyId)) {
+        company = *stored;
+        console::print(QStringLiteral("read previous service company."));
+    } else {
+        console::print(QStringLiteral("create new service company with default setting"));
+    }
+    fillFields(company);
+    _buildLogo();
+}
+
+// A record that arrives after the page was opened (the stores still loading, or
+// another page creating it) fills the fields the user has not touched; typed
+// text is never overwritten.
+void MyServiceCompanyPageState::fillFields(const ServiceCompany &company)
+{
+    for (std::size_t i = 0; i < companyFields.size(); ++i) {
+        QString ServiceCompany::*key = companyFields[i].key;
+        TextFormField *field = m_widget->fieldAt(i);
+        if (field->text() == m_filled.*key && company.*key != m_filled.*key) {
+            field->setText(company.*key);
+            m_filled.*key = company.*key;
+        }
+    }
+}
+
+void MyServiceCompanyPageState::_buildLogo()
+{
+    if (!m_updateImage) {
+        console::print(QStringLiteral("_buildLogo=> !_updateImage"));
+        const quint64 generation = ++m_previewGeneration;
+        if (QFileInfo(m_logoFile).isFile()) {
+            console::print(QStringLiteral("load image file ") + m_logoFile);
+            flows::detach(showLogoFile(m_logoFile, generation));
+        } else {
+            logoPreview()->clearPicture();
+        }
+    } else {
+        setPreview(m_previewPicture);
+    }
+    console::print(QStringLiteral("_updated"));
+}
+
+QCoro::Task<> MyServiceCompanyPageState::showLogoFile(QString path, quint64 generation)
+{
+    QPointer<MyServiceCompanyPageState> self(this);
+    ++m_pendingLoads;
+    QCoro::Task<QImage> loading = platform::pictureCache().loadAsync(path, LogoPreview::decodeBounds());
+    const QImage picture = co_await std::move(loading);
+    if (!self)
+        co_return;
+    --m_pendingLoads;
+    // An upload, a deletion or a later build may have changed the preview meanwhile.
+    if (generation == m_previewGeneration && !m_updateImage)
+        setPreview(picture);
+}
+
+void MyServiceCompanyPageState::setPreview(const QImage &picture)
+{
+    if (picture.isNull())
+        logoPreview()->clearPicture();
+    else
+        logoPreview()->setPicture(picture);
+}
+
+// ---- save -----------------------------------------------------------------------------
+
+ServiceCompany MyServiceCompanyPageState::_makeServiceCompany() const
+{
+    ServiceCompany company = m_saved;
+    company.id = companyId;
+    company.create_at = fixedStamp;
+    company.update_at = fixedStamp;
+    company.logo_url = logoUrl;
+    return company;
+}
+
+QCoro::Task<> MyServiceCompanyPageState::_saveServiceCompany()
+{
+    if (!m_widget->validateForm())
+        co_return;
+
+    std::optional<QString> error;
+    try {
+        for (std::size_t i = 0; i < companyFields.size(); ++i)
+            m_saved.*companyFields[i].key = m_widget->fieldAt(i)->text();
+        for (QString ServiceCompany::*key : printedTexts)
+            console::print(m_saved.*key);
+        const ServiceCompany company = _makeServiceCompany();
+        ServiceCompanyState &store = stores::get<ServiceCompanyState>();
+        const bool exists = store.findServiceCompanyByID(companyId).has_value();
+        console::print(exists ? QStringLiteral("update service company")
+                              : QStringLiteral("create new service company"));
+        QCoro::Task<> writing = exists ? store.updateServiceCompany(company) : store.createServiceCompany(company);
+        co_await std::move(writing);
+    } catch (const std::exception &e) {
+        error = platform::errorText(e);
+    }
+    if (error) {
+        co_await platform::showError(QStringLiteral("Exception "), QStringLiteral("Save Service Company Info Error"),
+                                     *error);
+        co_return;
+    }
+    co_await platform::showOk(QStringLiteral("Save Service Company Info"), QStringLiteral("Done !"));
+}
+
+// ---- logo -----------------------------------------------------------------------------
+
+QCoro::Task<> MyServiceCompanyPageState::_uploadLogo()
+{
+    QPointer<MyServiceCompanyPageState> self(this);
+    const QStringList extensions = logoExtensions;
+    const std::optional<platform::PickedFile> picked = co_await platform::fileChoosers().chooseFile(extensions);
+    if (!picked)
+        co_return;
+    const platform::PickedFile file = *picked;
+    console::print(QStringLiteral("file.name: ") + file.name);
+    console::print(QStringLiteral("file.bytes: null")); // the chooser does not read the file
+    console::print(QStringLiteral("file.size: ") + QString::number(file.size));
+    console::print(QStringLiteral("file.extension ") + file.extension);
+    console::print(QStringLiteral("file.path: ") + file.path.value_or(QStringLiteral("null")));
+
+    if (!file.path || file.path->isEmpty()) {
+        co_await platform::showOk(QStringLiteral("Error !"), QStringLiteral("Can not get Logo file "));
+        co_return;
+    }
+    const QString path = *file.path;
+    const QString tooLarge = QStringLiteral("The Logo file can not exceed 5M bytes");
+    if (file.size > maxLogoBytes) {
+        co_await platform::showOk(QStringLiteral("Alert!"), tooLarge);
+        co_return;
+    }
+
+    // Only a picture that can be decoded becomes the logo: the report draws it.
+    QCoro::Task<logo::LogoRead> reading = logo::readLogoFileAsync(path, LogoPreview::decodeBounds());
+    const logo::LogoRead read = co_await std::move(reading);
+    if (read.outcome == logo::LogoRead::Outcome::TooLarge) {
+        co_await platform::showOk(QStringLiteral("Alert!"), tooLarge);
+        co_return;
+    }
+    if (read.outcome == logo::LogoRead::Outcome::NotPicture) {
+        console::print(QStringLiteral("Logo file is no picture: ") + path);
+        co_await platform::showOk(
+            QStringLiteral("Alert!"),
+            QStringLiteral("The Logo file is not a picture that can be read (bmp,jpg,jpeg,png,gif or tiff)"));
+        co_return;
+    }
+
+    bool saved = false;
+    if (read.outcome == logo::LogoRead::Outcome::Picture) {
+        // The bytes that were checked, not the file read again: it may have
+        // changed since.
+        QCoro::Task<bool> saving = storage::saveLogo(path, read.bytes);
+        saved = co_await std::move(saving);
+    } else {
+        console::print(QStringLiteral("exception Cannot read ") + path + QStringLiteral(": ") + read.error);
+    }
+    if (!saved) {
+        console::print(QStringLiteral("Save logo error"));
+        co_await platform::showOk(QStringLiteral("Alert!"), QStringLiteral("Save logo file error"));
+        co_return;
+    }
+
+    platform::pictureCache().clear();
+    console::print(QStringLiteral("Save successfully"));
+    if (!self)
+        co_return;
+    m_updateImage = true;
+    m_previewPicture = read.preview;
+    ++m_previewGeneration;
+    build();
+}
+
+QCoro::Task<> MyServiceCompanyPageState::_deleteLogo()
+{
+    QPointer<MyServiceCompanyPageState> self(this);
+    if (!QFileInfo::exists(m_logoFile)) {
+        co_await platform::showOk(QStringLiteral("Error"), QStringLiteral("Logo file does not exist"));
+        co_return;
+    }
+    QList<platform::DialogButton> buttons;
+    buttons << platform::DialogButton(QStringLiteral("Ok"), QStringLiteral("confirm"))
+            << platform::DialogButton(QStringLiteral("cancel"), QStringLiteral("cancel"));
+    const std::optional<QString> answer = co_await platform::showMessage(
+        QStringLiteral("Delete Logo file"), QStringLiteral("Are you sure to delete ?"), buttons);
+    console::print(answer.value_or(QStringLiteral("null")));
+    if (answer != QLatin1String("confirm"))
+        co_return;
+
+    console::print(QStringLiteral("perform the real delete here"));
+    const bool deleted = co_await storage::deleteLogo();
+    if (!deleted) {
+        console::print(QStringLiteral("delete error"));
+        co_return;
+    }
+    console::print(QStringLiteral("delete successfully"));
+    if (!self)
+        co_return;
+    m_updateImage = true;
+    m_previewPicture = QImage();
+    ++m_previewGeneration;
+    build();
+}
+
+// ---- the page's widgets -------------------------------------------------------------------
+
+TextFormField *MyServiceCompanyPageState::field(const QString &label) const
+{
+    return m_widget->field(label);
+}
+
+QPushButton *MyServiceCompanyPageState::button(const QString &text) const
+{
+    return m_widget->button(text);
+}
+
+LogoPreview *MyServiceCompanyPageState::logoPreview() const
+{
+    return m_widget->logoPreview();
+}
+
+QScrollArea *MyServiceCompanyPageState::scrollController() const
+{
+    return m_widget->scrollController();
+}
