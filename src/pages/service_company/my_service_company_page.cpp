@@ -88,21 +88,36 @@ void MyServiceCompanyPage::makeWidgets()
     m_scroll->setWidget(content);
 }
 
+TextFormField *MyServiceCompanyPage::buildField(std::size_t index, const QString &text)
+{
+    const CompanyField &description = companyFields[index];
+    auto *field = new TextFormField(description.label.toString(), description.maxLength, m_formParent);
+    if (description.lines > 1)
+        field->setMaxLines(description.lines);
+    if (!description.requiredMessage.isEmpty())
+        field->setRequired(description.requiredMessage.toString());
+    field->setText(text);
+    m_form.add(field);
+    m_fields[index] = field;
+    return field;
+}
+
 QLayout *MyServiceCompanyPage::makeForm(QWidget *parent)
 {
+    // One builder per row of companyFields, in its order.
+    using Builder = TextFormField *(MyServiceCompanyPage::*)(const QString &);
+    static constexpr std::array<Builder, companyFields.size()> builders = {
+        &MyServiceCompanyPage::_buildNameField,         &MyServiceCompanyPage::_buildAddress1Field,
+        &MyServiceCompanyPage::_buildAddress2Field,     &MyServiceCompanyPage::_buildZipField,
+        &MyServiceCompanyPage::_buildCityField,         &MyServiceCompanyPage::_buildCountryField,
+        &MyServiceCompanyPage::_buildContactEmailField, &MyServiceCompanyPage::_buildContactPhoneField,
+        &MyServiceCompanyPage::_buildContactNameField,
+    };
+    m_formParent = parent;
     QGridLayout *form = twoColumns();
     QVBoxLayout *columns[2] = {new QVBoxLayout, new QVBoxLayout};
-    for (std::size_t i = 0; i < companyFields.size(); ++i) {
-        const CompanyField &description = companyFields[i];
-        auto *field = new TextFormField(description.label.toString(), description.maxLength, parent);
-        if (description.lines > 1)
-            field->setMaxLines(description.lines);
-        if (!description.requiredMessage.isEmpty())
-            field->setRequired(description.requiredMessage.toString());
-        m_form.add(field);
-        m_fields[i] = field;
-        columns[description.column]->addWidget(field);
-    }
+    for (std::size_t i = 0; i < companyFields.size(); ++i)
+        columns[companyFields[i].column]->addWidget((this->*builders[i])(QString()));
     for (int i = 0; i < 2; ++i) {
         columns[i]->setSpacing(8);
         columns[i]->addStretch();

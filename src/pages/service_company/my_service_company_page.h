@@ -108,7 +108,19 @@ public:
     LogoPreview *logoPreview() const { return m_preview; }
     QScrollArea *scrollController() const { return m_scroll; }
 
+    // The field builders, one per row of companyFields, each given the text it starts with.
+    TextFormField *_buildNameField(const QString &text) { return buildField(0, text); }
+    TextFormField *_buildAddress1Field(const QString &text) { return buildField(1, text); }
+    TextFormField *_buildAddress2Field(const QString &text) { return buildField(2, text); }
+    TextFormField *_buildZipField(const QString &text) { return buildField(3, text); }
+    TextFormField *_buildCityField(const QString &text) { return buildField(4, text); }
+    TextFormField *_buildCountryField(const QString &text) { return buildField(5, text); }
+    TextFormField *_buildContactEmailField(const QString &text) { return buildField(6, text); }
+    TextFormField *_buildContactPhoneField(const QString &text) { return buildField(7, text); }
+    TextFormField *_buildContactNameField(const QString &text) { return buildField(8, text); }
+
 private:
+    TextFormField *buildField(std::size_t index, const QString &text);
     MyServiceCompanyPageState *createState();
     void makeWidgets();
     QLayout *makeForm(QWidget *parent);
@@ -120,6 +132,7 @@ private:
     // The form key: the fields checked together by Save.
     Form m_form;
     std::array<TextFormField *, companyFields.size()> m_fields{};
+    QWidget *m_formParent = nullptr; // what the field builders make their fields in
     QScrollArea *m_scroll = nullptr;
     LogoPreview *m_preview = nullptr;
     QHash<QString, QPushButton *> m_buttons;
