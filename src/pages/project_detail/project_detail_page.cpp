@@ -20,7 +20,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSet>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTimer>
@@ -32,45 +31,6 @@
 #include <cmath>
 
 namespace {
-
-// Default records whose creation has started and not yet ended, so that a
-// rebuild while one is under way does not start a second one.
-bool &companyCreationPending()
-{
-    static bool pending = false;
-    return pending;
-}
-
-QSet<QString> &customerCreationsPending()
-{
-    static QSet<QString> pending;
-    return pending;
-}
-
-QCoro::Task<> createDefaultCompany(ServiceCompany company)
-{
-    companyCreationPending() = true;
-    try {
-        co_await stores::get<ServiceCompanyState>().createServiceCompany(std::move(company));
-    } catch (...) {
-        companyCreationPending() = false;
-        throw;
-    }
-    companyCreationPending() = false;
-}
-
-QCoro::Task<> createDefaultCustomer(Customer customer)
-{
-    const QString id = customer.id;
-    customerCreationsPending().insert(id);
-    try {
-        co_await stores::get<CustomerState>().createCustomer(std::move(customer));
-    } catch (...) {
-        customerCreationsPending().remove(id);
-        throw;
-    }
-    customerCreationsPending().remove(id);
-}
 
 MyProjectDetailPage::ReportFlow &reportFlow()
 {
@@ -243,25 +203,13 @@ void MyProjectDetailPage::build()
     console::print(QStringLiteral("...............calulate summary"));
     b.summary = ProjectSummary::of(b.project, b.leaks);
 
-    if (auto company = stores::get<ServiceCompanyState>().findServiceCompanyByID(QStringLiteral("0"))) {
-        b.company = *company;
-    } else {
-        const QString now = Utils::nowDateTimeText();
-        b.company = ServiceCompany{QStringLiteral("0"), now, now, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
-        if (!companyCreationPending())
-            flows::detach(createDefaultCompany(b.company));
-        console::print(QStringLiteral("...............create service company"));
-    }
-
-    if (auto customer = stores::get<CustomerState>().findCustomerByID(m_projectID)) {
+    b.company = stores::get<ServiceCompanyState>().ensureServiceCompany();
+    CustomerState &customers = stores::get<CustomerState>();
+    if (auto customer = customers.findCustomerByID(m_projectID)) {
         b.customer = *customer;
         console::print(QStringLiteral("Customer name: ") + customer->name);
     } else {
-        console::print(QStringLiteral("create empty customer for project"));
-        const QString now = Utils::nowDateTimeText();
-        b.customer = Customer{m_projectID, now, now, {}, {}, {}, {}, {}, {}, {}};
-        if (!customerCreationsPending().contains(m_projectID))
-            flows::detach(createDefaultCustomer(b.customer));
+        b.customer = customers.ensureCustomer(m_projectID);
     }
 
     console::print(QStringLiteral("WorkingPath: ") + m_appPath);
