@@ -1,5 +1,6 @@
 #include "fake_services.h"
 #include "fixtures.h"
+#include "pages/project_detail/leak_editor.h"
 #include "pages/project_detail/project_detail_page.h"
 #include "pages/project_detail/report_flow.h"
 #include "poppler.h"
@@ -54,7 +55,6 @@ private slots:
     {
         qputenv("TZ", "UTC");
         tzset();
-        report_flow::install();
     }
 
     void init()
@@ -169,6 +169,20 @@ private slots:
         QCOMPARE(fakes->files->opened.size(), opened ? 1 : 0);
         if (opened)
             QCOMPARE(fakes->files->opened[0], env->docPath() + QLatin1Char('/') + reports()[0]);
+    }
+
+    // A leak editor's "Generate PDF" runs the same flow as the page's button.
+    void editorButtonRunsTheReportFlow()
+    {
+        Customer customer = fixtures::customer();
+        customer.name.clear();
+        seed(fixtures::project(), customer, fixtures::serviceCompany());
+        MyProjectDetailPage page(fixtures::project());
+        fakes->dialogs->pressNext(QStringLiteral("yes"));
+        page.editor(QStringLiteral("L2"))->generateButton()->click();
+        QTRY_VERIFY(fakes->dialogs->messages().size() == 1 && fakes->dialogs->openCount() == 0);
+        verifyDialogsClosed();
+        QCOMPARE(fakes->dialogs->lastMessage().title, QStringLiteral("Customer info error"));
     }
 
     void fileNameAndPrintSelection()

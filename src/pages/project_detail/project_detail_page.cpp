@@ -4,6 +4,7 @@
 #include "pages/project_detail/leak_editor.h"
 #include "pages/project_detail/leak_slot.h"
 #include "pages/project_detail/leak_units.h"
+#include "pages/project_detail/report_flow.h"
 #include "pages/widgets/section_widgets.h"
 #include "utils/detach.h"
 #include "platform/platform.h"
@@ -31,12 +32,6 @@
 #include <cmath>
 
 namespace {
-
-MyProjectDetailPage::ReportFlow &reportFlow()
-{
-    static MyProjectDetailPage::ReportFlow flow;
-    return flow;
-}
 
 QLabel *heading(const QString &text, int pointSize, QWidget *parent)
 {
@@ -99,11 +94,6 @@ protected:
 QString MyProjectDetailPage::projectStorageFolder(const QString &appPath, const QString &projectId)
 {
     return storage::projectFolder(appPath, projectId) + QLatin1Char('/');
-}
-
-void MyProjectDetailPage::setReportFlow(ReportFlow flow)
-{
-    reportFlow() = std::move(flow);
 }
 
 MyProjectDetailPage::MyProjectDetailPage(const Project &project, QWidget *parent)
@@ -871,14 +861,11 @@ QCoro::Task<> MyProjectDetailPage::generatePdf()
         co_return;
     platform::showProgress(QStringLiteral("Generate PDF report ..."));
     try {
-        // Flow and inputs are named locals: g++ 12 mishandles temporaries with
+        // The inputs are a named local: g++ 12 mishandles temporaries with
         // destructors inside a co_await expression.
-        const ReportFlow flow = reportFlow();
-        if (flow) {
-            Build inputs = *m_build;
-            QCoro::Task<> task = flow(*this, std::move(inputs));
-            co_await std::move(task);
-        }
+        Build inputs = *m_build;
+        QCoro::Task<> report = report_flow::run(*this, std::move(inputs));
+        co_await std::move(report);
     } catch (const std::exception &e) {
         console::print(QStringLiteral("Exception: ") + whatOf(e));
     }

@@ -15,7 +15,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class LeakEditor;
@@ -56,9 +55,6 @@ public:
     bool projectFound() const { return m_build.has_value(); }
     const std::optional<Build> &lastBuild() const { return m_build; }
 
-    // The report flow of both "Generate PDF" buttons; the report code installs it.
-    using ReportFlow = std::function<QCoro::Task<>(MyProjectDetailPage &page, Build inputs)>;
-    static void setReportFlow(ReportFlow flow);
     // The leaks whose print entry is true, in list order.
     std::vector<Leak> selectedLeaks(const std::vector<Leak> &leaks) const;
 
