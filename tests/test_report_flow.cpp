@@ -1,6 +1,7 @@
 #include "fake_services.h"
 #include "fixtures.h"
 #include "pages/project_detail/leak_editor.h"
+#include "pages/project_detail/leak_list_section.h"
 #include "pages/project_detail/project_detail_page.h"
 #include "pages/project_detail/report_flow.h"
 #include "poppler.h"
@@ -189,7 +190,7 @@ private slots:
     {
         seed(fixtures::project(), fixtures::customer(), fixtures::serviceCompany());
         MyProjectDetailPage page(fixtures::project());
-        page.setLeakPrinted(QStringLiteral("L2"), false);
+        page.leakList()->setLeakPrinted(QStringLiteral("L2"), false);
         ConsoleCapture console;
 
         // Through the page's button, twice: the second report replaces the first.
