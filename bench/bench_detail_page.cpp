@@ -19,7 +19,9 @@
 #include "data/storage_manager.h"
 #include "pages/project/storage_paths.h"
 #include "pages/project_detail/leak_editor.h"
+#include "pages/project_detail/leak_list_section.h"
 #include "pages/project_detail/project_detail_page.h"
+#include "pages/project_detail/project_settings_section.h"
 #include "platform/picture_cache.h"
 #include "platform/platform.h"
 #include "state/stores.h"
@@ -95,7 +97,7 @@ Opened openPage(const Project &project)
     layout->addWidget(page);
     window.show();
     // Painted with the editors in view (they are made once the page is laid out).
-    while (page->detail()->editorCount() == 0 && page->detail()->lastBuild()
+    while (page->detail()->leakList()->editorCount() == 0 && page->detail()->lastBuild()
            && !page->detail()->lastBuild()->leaks.empty())
         QCoreApplication::processEvents();
     QCoreApplication::processEvents();
@@ -216,7 +218,7 @@ int main(int argc, char **argv)
             waitTask(page->detail()->saveProjectSettings());
         },
         [&] {
-            page->detail()->chooseFlowUnit(toM3h ? FlowUnit::M3_PER_H : FlowUnit::L_PER_MIN);
+            page->detail()->settings()->chooseFlowUnit(toM3h ? FlowUnit::M3_PER_H : FlowUnit::L_PER_MIN);
             toM3h = !toM3h;
         });
     const QString last = fakes.dialogs->lastMessage().content;

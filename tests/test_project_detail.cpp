@@ -2,9 +2,11 @@
 #include "fake_services.h"
 #include "fixtures.h"
 #include "pages/project_detail/leak_editor.h"
+#include "pages/project_detail/leak_list_section.h"
 #include "pages/project_detail/memo_button.h"
 #include "pages/project_detail/picture_view.h"
 #include "pages/project_detail/project_detail_page.h"
+#include "pages/project_detail/project_settings_section.h"
 #include "state/stores.h"
 #include "test_env.h"
 #include "wait_task.h"
@@ -112,7 +114,7 @@ void TestProjectDetail::summaryRoundsAndSumsAllLeaks()
     b.calculate_loss = 0.025;
     seed(fixtures::project(), {a, b, other});
     MyProjectDetailPage page(fixtures::project());
-    page.setLeakPrinted("L2", false); // the summary counts unticked leaks too
+    page.leakList()->setLeakPrinted("L2", false); // the summary counts unticked leaks too
     page.build();
     QCOMPARE(page.summaryValue("Total Number of Leaks:"), QStringLiteral("2"));
     QCOMPARE(page.summaryValue("Total estimate costs:"), QStringLiteral("235 EUR"));
@@ -244,9 +246,9 @@ void TestProjectDetail::unitMenus()
     waitTask(stores::get<UnitSystemState>().getAllUnitSystem());
     MyProjectDetailPage page(p);
     page.show();
-    QCOMPARE(page.flowMenuEntries(), flowEntries);
-    QCOMPARE(page.pressureMenuEntries(), pressureEntries);
-    QCOMPARE(page.flowUnitText(), flowText);
+    QCOMPARE(page.settings()->flowMenuEntries(), flowEntries);
+    QCOMPARE(page.settings()->pressureMenuEntries(), pressureEntries);
+    QCOMPARE(page.settings()->flowUnitText(), flowText);
     if (!flowEntries.isEmpty()) {
         // Left to right: the label (and in metric the unit), a gap, then the
         // menu button, whose only arrow is its text.
@@ -280,12 +282,12 @@ void TestProjectDetail::unitMenus()
         QCOMPARE(menu->grab().toImage(), plain.grab().toImage());
     }
     if (system == "Imperial") {
-        QCOMPARE(page.pressureUnitText(), "PressureUnit: " + pressure);
+        QCOMPARE(page.settings()->pressureUnitText(), "PressureUnit: " + pressure);
         ConsoleCapture out;
-        page.chooseFlowUnit(FlowUnit::CFM);
+        page.settings()->chooseFlowUnit(FlowUnit::CFM);
         QCOMPARE(out.lines().first(), QStringLiteral("selected: FlowUnit.CFM"));
-        QCOMPARE(page.priceLabel(), QStringLiteral("Cost/1000cf :*"));
-        QCOMPARE(page.flowUnitText(), QStringLiteral("Flow Unit: cfm"));
+        QCOMPARE(page.settings()->priceLabel(), QStringLiteral("Cost/1000cf :*"));
+        QCOMPARE(page.settings()->flowUnitText(), QStringLiteral("Flow Unit: cfm"));
         // Nothing stored until Save.
         QCOMPARE(stores::get<ProjectState>().findProjectByID("P1")->flow_unit, flow);
     }
@@ -296,8 +298,8 @@ void TestProjectDetail::saveConvertsEveryLeakToImperial()
     const Leak l1 = fixtures::leak("L1"), l2 = fixtures::leak("L2");
     seed(fixtures::project(), {l1, l2});
     MyProjectDetailPage page(fixtures::project());
-    page.chooseFlowUnit(FlowUnit::CFM);
-    page.choosePressureUnit(PressureUnit::PSI);
+    page.settings()->chooseFlowUnit(FlowUnit::CFM);
+    page.settings()->choosePressureUnit(PressureUnit::PSI);
     page.field("project.price")->setText("0.6");
     fakes->dialogs->pressNext("Ok");
     QSignalSpy leakNotices(&stores::get<LeakState>(), &Store::changed);
@@ -347,7 +349,7 @@ void TestProjectDetail::failedSaveLeavesStoresAsInDatabase()
     seed(fixtures::project(), {fixtures::leak("L1"), fixtures::leak("L2")});
     runSql("CREATE TRIGGER refuse BEFORE UPDATE ON leak WHEN NEW.id = 'L2' BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     MyProjectDetailPage page(fixtures::project());
-    page.chooseFlowUnit(FlowUnit::M3_PER_H);
+    page.settings()->chooseFlowUnit(FlowUnit::M3_PER_H);
     fakes->dialogs->pressNext("Ok");
     waitTask(page.saveProjectSettings());
     QCOMPARE(fakes->dialogs->lastMessage().title, QStringLiteral("Update Project Error"));
@@ -392,16 +394,16 @@ void TestProjectDetail::printSelection()
 {
     seed(fixtures::project(), {fixtures::leak("L1"), fixtures::leak("L2"), fixtures::leak("L3")});
     MyProjectDetailPage page(fixtures::project());
-    QVERIFY(page.printAllBox()->isChecked());
+    QVERIFY(page.leakList()->printAllBox()->isChecked());
     for (LeakEditor *editor : page.editors())
         QVERIFY(editor->printBox()->isChecked());
-    page.printAllBox()->click();
-    QVERIFY(!page.printAll());
+    page.leakList()->printAllBox()->click();
+    QVERIFY(!page.leakList()->values().all);
     QVERIFY(page.selectedLeaks(page.lastBuild()->leaks).empty());
     ConsoleCapture out;
     page.editor("L2")->printBox()->click();
     QCOMPARE(out.lines(), QStringList{"check value: true"});
-    QVERIFY(!page.printAllBox()->isChecked());
+    QVERIFY(!page.leakList()->printAllBox()->isChecked());
     const auto selected = page.selectedLeaks(page.lastBuild()->leaks);
     QCOMPARE(selected.size(), size_t(1));
     QCOMPARE(selected[0].id, QStringLiteral("L2"));
@@ -417,7 +419,7 @@ void TestProjectDetail::printSelection()
     page.editor("L3")->printBox()->toggle();
     QCOMPARE(out.lines(), QStringList{"check value: true"});
     QCOMPARE(page.selectedLeaks(page.lastBuild()->leaks).size(), size_t(2));
-    page.printAllBox()->toggle();
+    page.leakList()->printAllBox()->toggle();
     QCOMPARE(page.selectedLeaks(page.lastBuild()->leaks).size(), size_t(4));
     for (LeakEditor *editor : page.editors())
         QVERIFY(editor->printBox()->isChecked());
@@ -589,17 +591,17 @@ void TestProjectDetail::bigListMakesEditorsInViewOnly()
     page.resize(1200, 900);
     page.show();
     MyProjectDetailPage &detail = *page.detail();
-    QTRY_VERIFY(detail.editorCount() > 0);
+    QTRY_VERIFY(detail.leakList()->editorCount() > 0);
     QCoreApplication::processEvents();
-    const int shown = detail.editorCount();
+    const int shown = detail.leakList()->editorCount();
     QVERIFY2(shown < 20, qPrintable(QString::number(shown)));
 
     // Scrolling to the end brings the last leaks' editors, not the ones between.
     auto *scroll = page.findChild<QScrollArea *>();
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-    QTRY_VERIFY(detail.editorCount() > shown);
+    QTRY_VERIFY(detail.leakList()->editorCount() > shown);
     QCoreApplication::processEvents();
-    QVERIFY(detail.editorCount() < 40);
+    QVERIFY(detail.leakList()->editorCount() < 40);
     QVERIFY(detail.editor("L299")->isVisible());
 
     // A save of one leak changes only that leak's editor.
@@ -610,7 +612,7 @@ void TestProjectDetail::bigListMakesEditorsInViewOnly()
     waitTask(detail.saveLeak("L299"));
     QTRY_VERIFY(last->value("Last Updated Time:") != before);
     QCOMPARE(detail.editor("L298")->value("Last Updated Time:"), before);
-    QVERIFY(detail.editorCount() < 40);
+    QVERIFY(detail.leakList()->editorCount() < 40);
 
     // A deleted leak's slot goes; the list order stays.
     fakes->dialogs->pressNext("yes");

@@ -1,5 +1,7 @@
 #include "fake_services.h"
 #include "fixtures.h"
+#include "pages/project_detail/leak_editor.h"
+#include "pages/project_detail/leak_list_section.h"
 #include "pages/project_detail/project_detail_page.h"
 #include "pages/project_detail/report_flow.h"
 #include "poppler.h"
@@ -54,7 +56,6 @@ private slots:
     {
         qputenv("TZ", "UTC");
         tzset();
-        report_flow::install();
     }
 
     void init()
@@ -171,11 +172,25 @@ private slots:
             QCOMPARE(fakes->files->opened[0], env->docPath() + QLatin1Char('/') + reports()[0]);
     }
 
+    // A leak editor's "Generate PDF" runs the same flow as the page's button.
+    void editorButtonRunsTheReportFlow()
+    {
+        Customer customer = fixtures::customer();
+        customer.name.clear();
+        seed(fixtures::project(), customer, fixtures::serviceCompany());
+        MyProjectDetailPage page(fixtures::project());
+        fakes->dialogs->pressNext(QStringLiteral("yes"));
+        page.editor(QStringLiteral("L2"))->generateButton()->click();
+        QTRY_VERIFY(fakes->dialogs->messages().size() == 1 && fakes->dialogs->openCount() == 0);
+        verifyDialogsClosed();
+        QCOMPARE(fakes->dialogs->lastMessage().title, QStringLiteral("Customer info error"));
+    }
+
     void fileNameAndPrintSelection()
     {
         seed(fixtures::project(), fixtures::customer(), fixtures::serviceCompany());
         MyProjectDetailPage page(fixtures::project());
-        page.setLeakPrinted(QStringLiteral("L2"), false);
+        page.leakList()->setLeakPrinted(QStringLiteral("L2"), false);
         ConsoleCapture console;
 
         // Through the page's button, twice: the second report replaces the first.

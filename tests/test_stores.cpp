@@ -36,6 +36,7 @@ private slots:
     void isMetricSystem_data();
     void isMetricSystem();
     void otherStoresNotifyOnEveryChange();
+    void ensureMakesMissingDefaultsUntilWritten();
 };
 
 static void runSql(const QString &dbPath, const char *sql)
@@ -336,3 +337,45 @@ void TestStores::unreadableRowIsSkippedNotTheTable()
 
 QTEST_GUILESS_MAIN(TestStores)
 #include "test_stores.moc"
+
+void TestStores::ensureMakesMissingDefaultsUntilWritten()
+{
+    TestEnv env;
+    auto &customers = stores::get<CustomerState>();
+    auto &companies = stores::get<ServiceCompanyState>();
+    waitTask(customers.createCustomer(fixtures::customer("P1")));
+    ConsoleCapture out;
+    QCOMPARE(customers.ensureCustomer("P1"), fixtures::customer("P1"));
+    QVERIFY(out.lines().isEmpty());
+
+    // A refused write is reported and leaves nothing behind; the next call tries again.
+    runSql(env.dbPath(), "CREATE TRIGGER refuse1 BEFORE INSERT ON customer BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+                         "CREATE TRIGGER refuse2 BEFORE INSERT ON service_company "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const Customer customer = customers.ensureCustomer("P2");
+    const ServiceCompany company = companies.ensureServiceCompany();
+    const QRegularExpression dateTime("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}");
+    QVERIFY(dateTime.match(customer.create_at).hasMatch());
+    QCOMPARE(customer, (Customer{"P2", customer.create_at, customer.create_at, {}, {}, {}, {}, {}, {}, {}}));
+    QCOMPARE(company,
+             (ServiceCompany{"0", company.create_at, company.create_at, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}}));
+    QCOMPARE(out.count("create empty customer for project"), 1);
+    QCOMPARE(out.count("...............create service company"), 1);
+    QCOMPARE(out.count("Unhandled exception: refused"), 2);
+    QVERIFY(!customers.findCustomerByID("P2"));
+    QVERIFY(companies.serviceCompanyList().empty());
+
+    runSql(env.dbPath(), "DROP TRIGGER refuse1; DROP TRIGGER refuse2");
+    QSignalSpy customerNotices(&customers, &Store::changed);
+    QSignalSpy companyNotices(&companies, &Store::changed);
+    const Customer written = customers.ensureCustomer("P2");
+    const ServiceCompany writtenCompany = companies.ensureServiceCompany();
+    QTRY_COMPARE(customerNotices.count() + companyNotices.count(), 2);
+    QCOMPARE(*customers.findCustomerByID("P2"), written);
+    QCOMPARE(*companies.findServiceCompanyByID("0"), writtenCompany);
+    out.clear();
+    QCOMPARE(customers.ensureCustomer("P2"), written);
+    QCOMPARE(companies.ensureServiceCompany(), writtenCompany);
+    QVERIFY(out.lines().isEmpty());
+    QCOMPARE(customers.customerList().size(), size_t(2));
+}

@@ -2,7 +2,6 @@
 
 #include "pages/help/help_page.h"
 #include "pages/project/project_page.h"
-#include "pages/project_detail/report_flow.h"
 #include "pages/service_company/service_company_page.h"
 
 // The pages behind the route table. Whoever builds one of these pages replaces
@@ -14,6 +13,4 @@ void routes::installAppPages()
     setPage(leak, [] { return new LeakDetailPage; });
     setPage(serviceCompany, [] { return new ServiceCompanyPage; });
     setPage(help, [] { return new HelpPage; });
-    // What the detail page's "Generate PDF" buttons run.
-    report_flow::install();
 }

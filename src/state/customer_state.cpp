@@ -1,6 +1,11 @@
 #include "state/customer_state.h"
 
 #include "data/customer_manager.h"
+#include "utils/console.h"
+#include "utils/detach.h"
+#include "utils/utils.h"
+
+#include <QScopeGuard>
 
 QCoro::Task<> CustomerState::getAllCustomer()
 {
@@ -20,4 +25,24 @@ QCoro::Task<> CustomerState::updateCustomer(Customer customer)
 QCoro::Task<> CustomerState::deleteCustomer(Customer customer)
 {
     return remove(&CustomerManager::deleteCustomer, std::move(customer));
+}
+
+Customer CustomerState::ensureCustomer(const QString &projectId)
+{
+    if (std::optional<Customer> customer = findCustomerByID(projectId))
+        return *customer;
+    console::print(QStringLiteral("create empty customer for project"));
+    const QString now = Utils::nowDateTimeText();
+    const Customer customer{projectId, now, now, {}, {}, {}, {}, {}, {}, {}};
+    if (!m_creating.contains(projectId))
+        flows::detach(createDefaultCustomer(customer));
+    return customer;
+}
+
+QCoro::Task<> CustomerState::createDefaultCustomer(Customer customer)
+{
+    const QString id = customer.id;
+    m_creating.insert(id);
+    const auto done = qScopeGuard([this, id] { m_creating.remove(id); });
+    co_await createCustomer(std::move(customer));
 }

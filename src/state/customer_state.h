@@ -3,6 +3,8 @@
 #include "models/customer.h"
 #include "state/cached_store.h"
 
+#include <QSet>
+
 class CustomerState : public CachedStore<Customer>
 {
     Q_OBJECT
@@ -16,4 +18,15 @@ public:
     QCoro::Task<> createCustomer(Customer customer);
     QCoro::Task<> updateCustomer(Customer customer);
     QCoro::Task<> deleteCustomer(Customer customer);
+
+    // The customer of the project; when there is none, an empty one stamped now,
+    // whose creation is started without waiting for it (it notifies when written).
+    Customer ensureCustomer(const QString &projectId);
+
+private:
+    QCoro::Task<> createDefaultCustomer(Customer customer);
+
+    // Projects whose empty customer is being written, so that a rebuild while
+    // one is under way does not start a second one.
+    QSet<QString> m_creating;
 };

@@ -15,4 +15,14 @@ public:
     QCoro::Task<> getAllServiceCompany();
     QCoro::Task<> createServiceCompany(ServiceCompany company);
     QCoro::Task<> updateServiceCompany(ServiceCompany company);
+
+    // The company "0"; when there is none, an empty one stamped now, whose
+    // creation is started without waiting for it (it notifies when written).
+    ServiceCompany ensureServiceCompany();
+
+private:
+    QCoro::Task<> createDefaultServiceCompany(ServiceCompany company);
+
+    // The empty company is being written: a rebuild meanwhile starts no second one.
+    bool m_creating = false;
 };

@@ -16,21 +16,6 @@
 // mishandles temporaries with destructors inside a co_await expression.
 
 namespace report_flow {
-namespace {
-
-QCoro::Task<> showError(QString title, QString error)
-{
-    console::print(QStringLiteral("Exception: ") + error);
-    const QList<platform::DialogButton> ok{platform::DialogButton(QStringLiteral("Ok"))};
-    co_await platform::showMessage(title, error, ok);
-}
-
-} // namespace
-
-void install()
-{
-    MyProjectDetailPage::setReportFlow(&run);
-}
 
 QString reportFileName(const Project &project)
 {
@@ -70,7 +55,7 @@ QCoro::Task<> run(MyProjectDetailPage &page, MyProjectDetailPage::Build inputs)
     try {
         fileName = reportFileName(inputs.project);
     } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
+        error = platform::errorText(e);
     }
     if (!error) {
         QCoro::Task<QString> generating =
@@ -80,11 +65,11 @@ QCoro::Task<> run(MyProjectDetailPage &page, MyProjectDetailPage::Build inputs)
         try {
             path = co_await std::move(generating);
         } catch (const std::exception &e) {
-            error = QString::fromUtf8(e.what());
+            error = platform::errorText(e);
         }
     }
     if (error) {
-        QCoro::Task<> showing = showError(generateError, *error);
+        QCoro::Task<> showing = platform::showError(QStringLiteral("Exception: "), generateError, *error);
         co_await std::move(showing);
         co_return;
     }
@@ -101,10 +86,11 @@ QCoro::Task<> run(MyProjectDetailPage &page, MyProjectDetailPage::Build inputs)
     try {
         co_await std::move(opening);
     } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
+        error = platform::errorText(e);
     }
     if (error) {
-        QCoro::Task<> showing = showError(QStringLiteral("Open PDF Error"), *error);
+        QCoro::Task<> showing =
+            platform::showError(QStringLiteral("Exception: "), QStringLiteral("Open PDF Error"), *error);
         co_await std::move(showing);
     }
 }

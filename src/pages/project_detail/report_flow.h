@@ -11,9 +11,6 @@
 // the flow itself never ends with an error.
 namespace report_flow {
 
-// Installs run() as the detail page's report flow.
-void install();
-
 QCoro::Task<> run(MyProjectDetailPage &page, MyProjectDetailPage::Build inputs);
 
 // "report_<project name>_<yyyy-MM-dd HH_mm_ss>.pdf" from the project's local

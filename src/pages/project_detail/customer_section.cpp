@@ -1,0 +1,106 @@
+#include "pages/project_detail/customer_section.h"
+
+#include "platform/platform.h"
+#include "state/stores.h"
+#include "utils/console.h"
+#include "utils/detach.h"
+#include "utils/utils.h"
+
+#include <QGridLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CustomerSection::CustomerSection(QWidget *parent) : QWidget(parent)
+{
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(24);
+    auto add = [&](const QString &key, const QString &label, int max, int lines) {
+        auto *field = new TextFormField(label, max, this);
+        if (lines > 1)
+            field->setMaxLines(lines);
+        m_fields.insert(key, field);
+        m_form.add(field);
+        return field;
+    };
+    auto *left = new QVBoxLayout;
+    auto *name = add(QStringLiteral("customer.name"), QStringLiteral("Customer name *"), 30, 1);
+    name->setRequired(QStringLiteral("Name is Required"));
+    auto *address1 = add(QStringLiteral("customer.address1"), QStringLiteral("Address1 *"), 50, 2);
+    address1->setRequired(QStringLiteral("Address1 is Required"));
+    left->addWidget(name);
+    left->addWidget(address1);
+    left->addWidget(add(QStringLiteral("customer.address2"), QStringLiteral("Address2"), 50, 2));
+    left->addWidget(add(QStringLiteral("customer.zip"), QStringLiteral("Zip"), 12, 1));
+    left->addStretch();
+    auto *right = new QVBoxLayout;
+    right->addWidget(add(QStringLiteral("customer.city"), QStringLiteral("City"), 50, 1));
+    right->addWidget(add(QStringLiteral("customer.country"), QStringLiteral("Country"), 40, 1));
+    right->addWidget(add(QStringLiteral("customer.note"), QStringLiteral("Note/Additional customer info"), 500, 4));
+    right->addStretch();
+    grid->addLayout(left, 0, 0);
+    grid->addLayout(right, 0, 1);
+    m_save = new QPushButton(QStringLiteral("Save"), this);
+    m_save->setAccessibleName(QStringLiteral("Save"));
+    connect(m_save, &QPushButton::clicked, this, [this] { flows::detach(save()); });
+    grid->addWidget(m_save, 1, 0, 1, 2, Qt::AlignLeft);
+}
+
+void CustomerSection::load(const Customer &customer)
+{
+    m_shown = customer;
+    if (m_filled)
+        return;
+    m_filled = true;
+    m_fields[QStringLiteral("customer.name")]->setText(customer.name);
+    m_fields[QStringLiteral("customer.address1")]->setText(customer.address1);
+    m_fields[QStringLiteral("customer.address2")]->setText(customer.address2);
+    m_fields[QStringLiteral("customer.zip")]->setText(customer.zip);
+    m_fields[QStringLiteral("customer.city")]->setText(customer.city);
+    m_fields[QStringLiteral("customer.country")]->setText(customer.country);
+    m_fields[QStringLiteral("customer.note")]->setText(customer.note);
+}
+
+Customer CustomerSection::values() const
+{
+    auto text = [this](const char *key) { return m_fields[QLatin1String("customer.") + QLatin1String(key)]->text(); };
+    Customer customer = m_shown.value_or(Customer{});
+    customer.name = text("name");
+    customer.address1 = text("address1");
+    customer.address2 = text("address2");
+    customer.zip = text("zip");
+    customer.city = text("city");
+    customer.country = text("country");
+    customer.note = text("note");
+    return customer;
+}
+
+QCoro::Task<> CustomerSection::save()
+{
+    if (!m_shown || !m_form.validate())
+        co_return;
+    Customer updated = values();
+    for (const QString &line : {updated.name, updated.address1, updated.address2, updated.zip, updated.city,
+                                updated.country, updated.name, updated.note})
+        console::print(line);
+    updated.update_at = Utils::nowSecondsStamp();
+
+    QPointer<CustomerSection> self(this);
+    std::optional<QString> error;
+    try {
+        co_await stores::get<CustomerState>().updateCustomer(updated);
+        if (self) {
+            self->m_shown = updated;
+            emit self->saved(updated);
+        }
+    } catch (const std::exception &e) {
+        error = platform::errorText(e);
+    }
+    if (error) {
+        co_await platform::showError(QStringLiteral("excception "), QStringLiteral("Save Customer Info error"), *error);
+        co_return;
+    }
+    co_await platform::showOk(QStringLiteral("Save Customer Info"), QStringLiteral("Done !"));
+    console::print(QStringLiteral("Update customer"));
+}

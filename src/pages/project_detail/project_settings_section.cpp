@@ -1,0 +1,342 @@
+#include "pages/project_detail/project_settings_section.h"
+
+#include "pages/project_detail/leak_units.h"
+#include "platform/platform.h"
+#include "state/stores.h"
+#include "utils/console.h"
+#include "utils/detach.h"
+#include "utils/number_text.h"
+#include "utils/utils.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+// A real typed into the price field; nothing for text that is no finite number.
+std::optional<double> parsePrice(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// A unit row's menu button: its text is the arrow, so the style's own menu
+// indicator is left out (the button would show two arrows).
+class UnitMenuButton : public QToolButton
+{
+public:
+    explicit UnitMenuButton(QWidget *parent) : QToolButton(parent)
+    {
+        setText(QStringLiteral("▾"));
+        setPopupMode(QToolButton::InstantPopup);
+        setMenu(new QMenu(this));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.features &= ~QStyleOptionToolButton::HasMenu;
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
+};
+
+QStringList menuEntries(QToolButton *button)
+{
+    QStringList entries;
+    if (button->isVisibleTo(button->parentWidget())) {
+        for (QAction *action : button->menu()->actions())
+            entries << action->text();
+    }
+    return entries;
+}
+
+} // namespace
+
+ProjectSettingsSection::ProjectSettingsSection(QWidget *parent) : QWidget(parent)
+{
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(24);
+
+    auto addField = [&](const QString &key, TextFormField *field) {
+        m_fields.insert(key, field);
+        m_form.add(field);
+        return field;
+    };
+    auto *name =
+        addField(QStringLiteral("project.name"), new TextFormField(QStringLiteral("Project name *"), 28, this));
+    name->setRequired(QStringLiteral("Name is Required"));
+    auto *price = addField(QStringLiteral("project.price"), new TextFormField(QStringLiteral("Cost/"), 10, this));
+    price->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    auto *currency =
+        addField(QStringLiteral("project.currency"), new TextFormField(QStringLiteral("Currency *"), 3, this));
+    currency->setRequired(QStringLiteral("Currency is Required"));
+    auto *hours = addField(QStringLiteral("project.hours"),
+                           new TextFormField(QStringLiteral("Operating hours/year :*"), 4, this));
+    hours->setDigitsOnly(true);
+    hours->setRequired(QStringLiteral("Operating hours/year is Required"));
+    hours->setCheck([](const QString &text) {
+        return text.toLongLong() >= 8784 ? QStringLiteral("hours/year should less then 8784(24*366)") : QString();
+    });
+    auto *note = addField(QStringLiteral("project.note"),
+                          new TextFormField(QStringLiteral("Note/Additional survey info"), 100, this));
+    note->setMaxLines(5);
+
+    auto *left = new QVBoxLayout;
+    left->addWidget(name);
+    left->addWidget(price);
+    left->addWidget(currency);
+    left->addWidget(hours);
+    left->addStretch();
+
+    auto unitRow = [&](QLabel *&label, QLabel *&value, QToolButton *&menuButton) {
+        // The label, the shown unit and the menu button, a space apart.
+        auto *row = new QHBoxLayout;
+        row->setSpacing(8);
+        label = new QLabel(this);
+        value = new QLabel(this);
+        menuButton = new UnitMenuButton(this);
+        row->addWidget(label);
+        row->addWidget(value);
+        row->addWidget(menuButton);
+        row->addStretch();
+        return row;
+    };
+    auto *right = new QVBoxLayout;
+    right->addLayout(unitRow(m_flowLabel, m_flowValue, m_flowMenu));
+    right->addLayout(unitRow(m_pressureLabel, m_pressureValue, m_pressureMenu));
+    right->addWidget(note);
+    right->addStretch();
+
+    grid->addLayout(left, 0, 0);
+    grid->addLayout(right, 0, 1);
+    m_save = new QPushButton(QStringLiteral("Save"), this);
+    m_save->setAccessibleName(QStringLiteral("Save"));
+    connect(m_save, &QPushButton::clicked, this, [this] { flows::detach(save()); });
+    grid->addWidget(m_save, 1, 0, 1, 2, Qt::AlignLeft);
+}
+
+void ProjectSettingsSection::load(const Project &project, const std::vector<Leak> &leaks, bool metric)
+{
+    m_project = project;
+    m_leaks = leaks;
+    m_metric = metric;
+    const QString priceText = numtext::shortest(m_savedPrice.value_or(project.cost_per_unit));
+    console::print(QStringLiteral("cost_per_unit: ") + priceText);
+    console::print(QStringLiteral("--------buildProjectInfo2-------"));
+    console::print(QStringLiteral("volumeUnit: ") + project.volume_unit + QStringLiteral(", init: ") + priceText);
+    console::print(QStringLiteral("init : ") + priceText);
+    if (!m_filled) {
+        m_filled = true;
+        m_fields[QStringLiteral("project.name")]->setText(project.name);
+        m_fields[QStringLiteral("project.price")]->setText(priceText);
+        m_fields[QStringLiteral("project.currency")]->setText(project.currency_unit);
+        m_fields[QStringLiteral("project.hours")]->setText(QString::number(project.operating_hour_per_year));
+        m_fields[QStringLiteral("project.note")]->setText(project.note);
+    }
+    updateUnitRows();
+}
+
+ProjectSettingsSection::Values ProjectSettingsSection::values() const
+{
+    Values v;
+    v.name = m_fields[QStringLiteral("project.name")]->text();
+    v.note = m_fields[QStringLiteral("project.note")]->text();
+    v.currency = m_fields[QStringLiteral("project.currency")]->text();
+    v.priceText = m_fields[QStringLiteral("project.price")]->text();
+    v.price = parsePrice(v.priceText);
+    v.hours = m_fields[QStringLiteral("project.hours")]->text().toLongLong();
+    const Project project = m_project.value_or(Project{});
+    v.flowUnit = m_selectedFlowUnit.value_or(project.flow_unit);
+    v.pressureUnit = m_selectedPressureUnit.value_or(project.pressure_unit);
+    v.volumeUnit = m_selectedVolumeUnit.value_or(project.volume_unit);
+    return v;
+}
+
+QString ProjectSettingsSection::priceLabel() const
+{
+    return m_fields[QStringLiteral("project.price")]->label();
+}
+
+void ProjectSettingsSection::updateUnitRows()
+{
+    if (!m_project)
+        return;
+    const Project &p = *m_project;
+    const QString volume = m_selectedVolumeUnit.value_or(p.volume_unit);
+    TextFormField *price = m_fields[QStringLiteral("project.price")];
+    price->setLabel(QStringLiteral("Cost/") + volume + QStringLiteral(" :*"));
+    price->setRequired(QStringLiteral("Cost/") + volume + QStringLiteral(" is Required"));
+
+    QString flow = p.flow_unit;
+    if (m_selectedFlowUnit) {
+        console::print(QStringLiteral("used the selected flow unit"));
+        flow = *m_selectedFlowUnit;
+    }
+    QString pressure = p.pressure_unit;
+    if (m_selectedPressureUnit) {
+        console::print(QStringLiteral("used the selected pressure unit"));
+        pressure = *m_selectedPressureUnit;
+    }
+
+    auto fillMenu = [this](QToolButton *button, const QStringList &entries, auto choose) {
+        QMenu *menu = button->menu();
+        menu->clear();
+        for (const QString &entry : entries) {
+            QAction *action = menu->addAction(entry);
+            connect(action, &QAction::triggered, this, [choose, entry] { choose(entry); });
+        }
+        button->setVisible(!entries.isEmpty());
+        button->setAccessibleName(entries.join(QLatin1Char(' ')));
+    };
+    auto chooseFlow = [this](const QString &entry) {
+        chooseFlowUnit(entry == QLatin1String("l/min")  ? FlowUnit::L_PER_MIN
+                       : entry == QLatin1String("m3/h") ? FlowUnit::M3_PER_H
+                                                        : FlowUnit::CFM);
+    };
+    auto choosePressure = [this](const QString &entry) {
+        choosePressureUnit(entry == QLatin1String("MPa")   ? PressureUnit::MPA
+                           : entry == QLatin1String("bar") ? PressureUnit::BAR
+                                                           : PressureUnit::PSI);
+    };
+
+    if (m_metric) {
+        m_flowLabel->setText(QStringLiteral("Flow Unit:"));
+        m_flowValue->setText(flow);
+        fillMenu(m_flowMenu, flow == QLatin1String("cfm") ? QStringList() : QStringList{"l/min", "m3/h"}, chooseFlow);
+        m_pressureLabel->setText(QStringLiteral("Pressure Unit:"));
+        m_pressureValue->setText(pressure);
+        fillMenu(m_pressureMenu, pressure == QLatin1String("psi") ? QStringList() : QStringList{"MPa", "bar"},
+                 choosePressure);
+    } else {
+        m_flowLabel->setText(QStringLiteral("Flow Unit: ") + flow);
+        m_flowValue->clear();
+        fillMenu(m_flowMenu, QStringList{"cfm"}, chooseFlow);
+        m_pressureLabel->setText(QStringLiteral("PressureUnit: ") + pressure);
+        m_pressureValue->clear();
+        fillMenu(m_pressureMenu, QStringList{"psi"}, choosePressure);
+    }
+}
+
+QString ProjectSettingsSection::flowUnitText() const
+{
+    return (m_flowLabel->text() + QLatin1Char(' ') + m_flowValue->text()).trimmed();
+}
+
+QString ProjectSettingsSection::pressureUnitText() const
+{
+    return (m_pressureLabel->text() + QLatin1Char(' ') + m_pressureValue->text()).trimmed();
+}
+
+QStringList ProjectSettingsSection::flowMenuEntries() const
+{
+    return menuEntries(m_flowMenu);
+}
+
+QStringList ProjectSettingsSection::pressureMenuEntries() const
+{
+    return menuEntries(m_pressureMenu);
+}
+
+void ProjectSettingsSection::chooseFlowUnit(FlowUnit unit)
+{
+    console::print(QStringLiteral("selected: ") + units::name(unit));
+    m_selectedFlowUnit = units::text(unit);
+    m_selectedVolumeUnit = units::volumeUnitFor(unit);
+    if (m_project && *m_selectedVolumeUnit != m_project->volume_unit) {
+        // The field keeps the typed number; the converted price is only printed.
+        const double price = m_project->cost_per_unit;
+        const double factor = 35.3147248277;
+        console::print(QStringLiteral("convert from ") + *m_selectedVolumeUnit + QStringLiteral("  ")
+                       + m_project->volume_unit);
+        console::print(numtext::shortest(*m_selectedVolumeUnit == QLatin1String("1000m3") ? price * factor
+                                                                                          : price / factor));
+    }
+    updateUnitRows();
+}
+
+void ProjectSettingsSection::choosePressureUnit(PressureUnit unit)
+{
+    console::print(QStringLiteral("selected: ") + units::name(unit));
+    m_selectedPressureUnit = units::text(unit);
+    updateUnitRows();
+}
+
+QCoro::Task<> ProjectSettingsSection::save()
+{
+    if (!m_project || !m_form.validate())
+        co_return;
+    const Values form = values();
+    m_savedPrice = form.price;
+    // From now on the rows show these units, chosen or not.
+    m_selectedFlowUnit = form.flowUnit;
+    m_selectedPressureUnit = form.pressureUnit;
+    m_selectedVolumeUnit = form.volumeUnit;
+    const Project previous = *m_project;
+    const std::vector<Leak> leaks = m_leaks;
+
+    std::optional<QString> error;
+    try {
+        console::print(QStringLiteral("----------- update project ") + previous.toString()
+                       + QStringLiteral(" -------------"));
+        if (!form.price)
+            throw std::runtime_error(QStringLiteral("Cost/%1 is not a number: \"%2\"")
+                                         .arg(form.volumeUnit, form.priceText)
+                                         .toStdString());
+        Project updated;
+        updated.id = previous.id;
+        updated.create_at = previous.id;
+        updated.update_at = Utils::nowSecondsStamp();
+        updated.name = form.name;
+        updated.note = form.note;
+        updated.currency_unit = form.currency;
+        updated.distance_unit = previous.distance_unit;
+        updated.flow_unit = form.flowUnit;
+        updated.pressure_unit = form.pressureUnit;
+        updated.volume_unit = form.volumeUnit;
+        updated.cost_per_unit = *form.price;
+        updated.operating_hour_per_year = form.hours;
+        console::print(QStringLiteral("new project: ") + updated.toString());
+        console::print(QStringLiteral("----------- leak -------------"));
+
+        // Converted copies; the stores take them only when the project and
+        // every leak were written in one transaction.
+        std::vector<Leak> converted;
+        if (leakunits::needUpdateLeak(updated, previous)) {
+            converted.reserve(leaks.size());
+            for (Leak leak : leaks) {
+                console::print(QStringLiteral("Update leak setting with project"));
+                console::print(QStringLiteral("Old Leak: ") + leak.toString());
+                leakunits::convertLeak(leak, updated);
+                leak.update_at = Utils::nowSecondsStamp();
+                console::print(QStringLiteral("New Leak: ") + leak.toString());
+                converted.push_back(std::move(leak));
+            }
+        }
+        co_await stores::get<ProjectState>().updateProjectAndLeaks(updated, std::move(converted));
+        console::print(QStringLiteral("Save project info"));
+    } catch (const std::exception &e) {
+        error = platform::errorText(e);
+    }
+    if (error) {
+        co_await platform::showError(QStringLiteral("update project exception: "),
+                                     QStringLiteral("Update Project Error"), *error,
+                                     QStringLiteral("Error: ") + *error);
+        co_return;
+    }
+    co_await platform::showOk(QStringLiteral("Save Project Info"), QStringLiteral("Done !"));
+}

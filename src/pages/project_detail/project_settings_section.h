@@ -1,0 +1,88 @@
+#pragma once
+
+#include "models/leak.h"
+#include "models/project.h"
+#include "pages/widgets/text_form_field.h"
+#include "utils/units.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QMap>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+// The "Project Info" form of the detail page: name, price, currency, operating
+// hours, note, and the flow and pressure rows with their unit menus. A unit
+// choice changes only the form; Save writes the project and, when its units,
+// price or hours changed, every leak converted to them.
+class ProjectSettingsSection : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ProjectSettingsSection(QWidget *parent = nullptr);
+
+    // What the form holds; a unit not chosen in a menu is the project's.
+    struct Values
+    {
+        QString name;
+        QString note;
+        QString currency;
+        QString priceText;
+        std::optional<double> price; // nothing when the text is no finite number
+        qint64 hours = 0;
+        QString flowUnit;
+        QString pressureUnit;
+        QString volumeUnit;
+    };
+
+    // Shows the project of a build, with its leaks (what Save converts). The
+    // fields take the project's texts on the first load only and then keep what
+    // was typed; the price label and the unit rows follow every load.
+    void load(const Project &project, const std::vector<Leak> &leaks, bool metric);
+    Values values() const;
+
+    // The flow of the form's Save.
+    QCoro::Task<> save();
+    void chooseFlowUnit(FlowUnit unit);
+    void choosePressureUnit(PressureUnit unit);
+
+    // A field by key: "project.name", "project.price", "project.currency",
+    // "project.hours", "project.note".
+    TextFormField *field(const QString &key) const { return m_fields.value(key); }
+    QPushButton *saveButton() const { return m_save; }
+    QString priceLabel() const;
+    // A unit row as it reads, label and unit.
+    QString flowUnitText() const;
+    QString pressureUnitText() const;
+    // The entries of a row's menu; none when the row has no menu button.
+    QStringList flowMenuEntries() const;
+    QStringList pressureMenuEntries() const;
+
+private:
+    void updateUnitRows();
+
+    std::optional<Project> m_project;
+    std::vector<Leak> m_leaks;
+    bool m_metric = true;
+    bool m_filled = false;
+    // The price of the last save, shown by later loads instead of the project's.
+    std::optional<double> m_savedPrice;
+    std::optional<QString> m_selectedFlowUnit, m_selectedPressureUnit, m_selectedVolumeUnit;
+
+    Form m_form;
+    QMap<QString, TextFormField *> m_fields;
+    QLabel *m_flowLabel = nullptr;
+    QLabel *m_flowValue = nullptr;
+    QToolButton *m_flowMenu = nullptr;
+    QLabel *m_pressureLabel = nullptr;
+    QLabel *m_pressureValue = nullptr;
+    QToolButton *m_pressureMenu = nullptr;
+    QPushButton *m_save = nullptr;
+};
