@@ -1,5 +1,7 @@
 #include "platform/picture_cache.h"
 
+#include "utils/picture_decode.h"
+
 #include <QBuffer>
 #include <QFutureWatcher>
 #include <QImageReader>
@@ -14,41 +16,6 @@ namespace {
 
 // Cache costs are counted in KiB so that QCache's int-sized budget is enough.
 constexpr qint64 kDefaultBudget = 96ll * 1024 * 1024;
-
-QSize fitted(QSize original, QSize bounds)
-{
-    if (!original.isValid())
-        return original;
-    const int maxW = bounds.width() > 0 ? bounds.width() : original.width();
-    const int maxH = bounds.height() > 0 ? bounds.height() : original.height();
-    if (original.width() <= maxW && original.height() <= maxH)
-        return original;
-    return original.scaled(QSize(maxW, maxH), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-}
-
-QImage readScaled(QImageReader &reader, QSize bounds)
-{
-    reader.setAutoTransform(true);
-    QSize size = reader.size();
-    // EXIF rotation swaps the sides of what is shown.
-    if (size.isValid() && reader.transformation().testFlag(QImageIOHandler::TransformationRotate90))
-        size.transpose();
-    const QSize target = fitted(size, bounds);
-    if (target.isValid() && target != size) {
-        QSize scaled = target;
-        if (reader.transformation().testFlag(QImageIOHandler::TransformationRotate90))
-            scaled.transpose();
-        reader.setScaledSize(scaled);
-    }
-    QImage image = reader.read();
-    if (!image.isNull() && !size.isValid()) {
-        // The format could not tell its size beforehand: scale after decoding.
-        const QSize t = fitted(image.size(), bounds);
-        if (t != image.size())
-            image = image.scaled(t, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    }
-    return image;
-}
 
 } // namespace
 
@@ -71,7 +38,7 @@ void PictureCache::insert(const QString &key, const QImage &image)
 QImage PictureCache::decodeFile(const QString &path, QSize bounds)
 {
     QImageReader reader(path);
-    return readScaled(reader, bounds);
+    return pictures::decodeFitted(reader, bounds);
 }
 
 QImage PictureCache::decode(const QByteArray &bytes, QSize bounds)
@@ -80,7 +47,7 @@ QImage PictureCache::decode(const QByteArray &bytes, QSize bounds)
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    return readScaled(reader, bounds);
+    return pictures::decodeFitted(reader, bounds);
 }
 
 QImage PictureCache::load(const QString &path, QSize bounds)
