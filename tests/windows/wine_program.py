@@ -280,9 +280,37 @@ for name in os.listdir(PROGRAM):
     if name.lower().endswith((".exe", ".dll")):
         os.chmod(path, 0o755)
 
-subprocess.run(["wineboot", "-i"], env=env(), check=True, timeout=300,
-               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-subprocess.run(["wineserver", "-w"], env=env(), check=True, timeout=120)
+
+
+def make_prefix():
+    """A fresh wine prefix, checked by running a program in it.
+
+    wineboot's exit code is not the prefix's state: with wine64 alone it also
+    starts the 32-bit rundll32, which cannot load (c0000135), and that status
+    can come back as wineboot's own (53, its low byte) although the 64-bit
+    prefix is complete. So the prefix is judged by cmd.exe answering in it;
+    a second attempt starts from nothing, and both attempts' output is shown
+    when neither gives a working prefix."""
+    attempts = []
+    for attempt in (1, 2):
+        subprocess.run(["wineserver", "-k"], env=env(), check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        shutil.rmtree(PREFIX, ignore_errors=True)
+        boot = subprocess.run(["wineboot", "-i"], env=dict(env(), WINEDEBUG="err+all"), timeout=300,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace")
+        subprocess.run(["wineserver", "-w"], env=env(), check=False, timeout=120)
+        answer = wine("cmd", "/c", "echo", "prefix-ready", check=False, timeout=120)
+        if answer.returncode == 0 and "prefix-ready" in answer.stdout:
+            if boot.returncode != 0:
+                print(f"wineboot ended with {boot.returncode}; the prefix works all the same", flush=True)
+            return
+        attempts.append(f"attempt {attempt}: wineboot {boot.returncode}, cmd {answer.returncode}\n"
+                        f"{boot.stdout[-3000:]}\n{answer.stdout[-1000:]}{answer.stderr[-2000:]}")
+    print("\n".join(attempts), flush=True)
+    raise SystemExit("FAIL: wine could not make a working prefix (output above)")
+
+
+make_prefix()
 
 try:
     # 1. First start at 96 DPI.
