@@ -16,6 +16,8 @@
 #include "data/database.h"
 #include "data/db_manager.h"
 #include "data/table_ops.h"
+#include "my_app/routes.h"
+#include "my_scaffold/my_scaffold.h"
 #include "data/storage_manager.h"
 #include "pages/project/storage_paths.h"
 #include "pages/project_detail/leak_editor.h"
@@ -93,12 +95,12 @@ Opened openPage(const Project &project)
     window.resize(1280, 900);
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *page = new ProjectDetailPage(project, &window);
-    layout->addWidget(page);
+    auto *page = new MyProjectDetailPage(project);
+    layout->addWidget(new MyScaffold(page, routes::leak, &window));
     window.show();
     // Painted with the editors in view (they are made once the page is laid out).
-    while (page->detail()->leakList()->editorCount() == 0 && page->detail()->lastBuild()
-           && !page->detail()->lastBuild()->leaks.empty())
+    while (page->leakList()->editorCount() == 0 && page->lastBuild()
+           && !page->lastBuild()->leaks.empty())
         QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     window.repaint();
@@ -206,8 +208,8 @@ int main(int argc, char **argv)
     QWidget window;
     window.resize(1280, 900);
     auto *layout = new QVBoxLayout(&window);
-    auto *page = new ProjectDetailPage(big, &window);
-    layout->addWidget(page);
+    auto *page = new MyProjectDetailPage(big);
+    layout->addWidget(new MyScaffold(page, routes::leak, &window));
     window.show();
     QCoreApplication::processEvents();
     bool toM3h = true;
@@ -215,10 +217,10 @@ int main(int argc, char **argv)
         options.runs,
         [&] {
             fakes.dialogs->pressNext(QStringLiteral("Ok"));
-            waitTask(page->detail()->saveProjectSettings());
+            waitTask(page->saveProjectSettings());
         },
         [&] {
-            page->detail()->settings()->chooseFlowUnit(toM3h ? FlowUnit::M3_PER_H : FlowUnit::L_PER_MIN);
+            page->settings()->chooseFlowUnit(toM3h ? FlowUnit::M3_PER_H : FlowUnit::L_PER_MIN);
             toM3h = !toM3h;
         });
     const QString last = fakes.dialogs->lastMessage().content;

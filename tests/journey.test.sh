@@ -60,7 +60,14 @@ if [ "$status" != 0 ]; then
   grep -v -e 'Failed to set fd limit' -e 'Activating service' -e 'Successfully activated' \
     -e 'SpiRegistry daemon is running' "$WORK/session.err" | tail -20 | sed 's/^/  stderr: /'
   for run in run1 run2; do
-    [ -s "$WORK/$run.err" ] && tail -5 "$WORK/$run.err" | sed "s/^/  VXR $run stderr: /"
+    [ -s "$WORK/$run.err" ] || continue
+    # A sanitizer report is shown whole (its stack is the finding); otherwise the last lines.
+    if grep -q -e '^==[0-9]*==ERROR: ' -e 'runtime error: ' "$WORK/$run.err"; then
+      sed -n -e '/^==[0-9]*==ERROR: /,$p' -e '/runtime error: /,$p' "$WORK/$run.err" | head -80 \
+        | sed "s/^/  VXR $run stderr: /"
+    else
+      tail -5 "$WORK/$run.err" | sed "s/^/  VXR $run stderr: /"
+    fi
   done
   echo "journey: 0 passed, 1 failed"
   exit 1

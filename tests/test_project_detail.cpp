@@ -1,6 +1,8 @@
 #include "data/db_manager.h"
 #include "fake_services.h"
 #include "fixtures.h"
+#include "my_app/routes.h"
+#include "my_scaffold/my_scaffold.h"
 #include "pages/project_detail/leak_editor.h"
 #include "pages/project_detail/leak_list_section.h"
 #include "pages/project_detail/memo_button.h"
@@ -587,10 +589,11 @@ void TestProjectDetail::bigListMakesEditorsInViewOnly()
     for (int i = 0; i < 300; ++i)
         leaks.push_back(fixtures::leak(QStringLiteral("L%1").arg(i, 3, 10, QLatin1Char('0'))));
     seed(fixtures::project(), leaks);
-    ProjectDetailPage page(fixtures::project());
+    // In the frame, as "Open Project" pushes it.
+    MyScaffold page(new MyProjectDetailPage(fixtures::project()), routes::leak);
     page.resize(1200, 900);
     page.show();
-    MyProjectDetailPage &detail = *page.detail();
+    auto &detail = *qobject_cast<MyProjectDetailPage *>(page.content());
     QTRY_VERIFY(detail.leakList()->editorCount() > 0);
     QCoreApplication::processEvents();
     const int shown = detail.leakList()->editorCount();
@@ -639,11 +642,11 @@ void TestProjectDetail::picturesDecodedWhenShown()
     bad.write("no picture here");
     bad.close();
 
-    ProjectDetailPage page(fixtures::project());
+    MyScaffold page(new MyProjectDetailPage(fixtures::project()), routes::leak);
     page.resize(1200, 900);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
-    LeakEditor *editor = page.detail()->editor("L1");
+    LeakEditor *editor = qobject_cast<MyProjectDetailPage *>(page.content())->editor("L1");
     QVERIFY(!editor->picture(1)->pictureDrawn());
     // Scrolled into view (again while the layout settles), it is decoded and drawn.
     auto *scroll = page.findChild<QScrollArea *>();

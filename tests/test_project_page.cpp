@@ -13,7 +13,8 @@
 #include "my_scaffold/my_scaffold.h"
 #include "pages/project/my_project_page.h"
 #include "pages/project_detail/project_detail_page.h"
-#include "pages/project/project_page.h"
+#include "pages/help/help_page.h"
+#include "pages/service_company/my_service_company_page.h"
 #include "pages/project/project_table.h"
 #include "pages/project/project_table_model.h"
 #include "state/stores.h"
@@ -146,13 +147,23 @@ void TestProjectPage::routesShowTheTableInBothModes()
         auto *table = page->findChild<MyProjectPage *>();
         QVERIFY(table);
         QCOMPARE(table->leakDetailMode, leakMode);
-        auto *frame = page->findChild<MyScaffold *>();
+        auto *frame = qobject_cast<MyScaffold *>(page.get());
         QVERIFY(frame);
+        QCOMPARE(frame->content(), table);
         QCOMPARE(frame->selectedRoute(), routes::project);
         QCOMPARE(table->state()->titleLabel()->text(), QStringLiteral("Project"));
         QVERIFY(table->state()->titleLabel()->font().bold());
         QCOMPARE(table->state()->importButton()->accessibleName(), QStringLiteral("Import Project"));
     }
+    // The other pages of the table stand in the frame with their own entry highlighted.
+    std::unique_ptr<QWidget> company(routes::resolve(RouteSettings{routes::serviceCompany}));
+    auto *companyFrame = qobject_cast<MyScaffold *>(company.get());
+    QVERIFY(companyFrame && qobject_cast<MyServiceCompanyPage *>(companyFrame->content()));
+    QCOMPARE(companyFrame->selectedRoute(), routes::serviceCompany);
+    std::unique_ptr<QWidget> help(routes::resolve(RouteSettings{routes::help}));
+    auto *helpFrame = qobject_cast<MyScaffold *>(help.get());
+    QVERIFY(helpFrame && qobject_cast<HelpPage *>(helpFrame->content()));
+    QCOMPARE(helpFrame->selectedRoute(), routes::help);
 }
 
 void TestProjectPage::emptyTableShowsHeaderOnly()
@@ -369,21 +380,24 @@ void TestProjectPage::openProjectPushesTheDetailPage()
     Navigator::setTransitionDuration(0);
     Navigator navigator;
     navigator.resize(1100, 700);
-    auto *page = new ProjectPage;
+    auto *page = routes::resolve(RouteSettings{routes::project});
     navigator.push(page);
     navigator.show();
     QVERIFY(QTest::qWaitForWindowExposed(&navigator));
-    ProjectTable *table = page->projectPage()->state()->table();
+    ProjectTable *table = page->findChild<MyProjectPage *>()->state()->table();
 
     QTest::mouseClick(table->mainView()->viewport(), Qt::LeftButton, {}, table->openButtonRect(1).center());
     QCOMPARE(navigator.depth(), 2);
     QVERIFY(navigator.topPage() != page);
     QVERIFY(!navigator.settings(1).name); // no route name
-    auto *detail = qobject_cast<ProjectDetailPage *>(navigator.topPage());
+    auto *frame = qobject_cast<MyScaffold *>(navigator.topPage());
+    QVERIFY(frame);
+    QCOMPARE(frame->selectedRoute(), routes::leak);
+    auto *detail = qobject_cast<MyProjectDetailPage *>(frame->content());
     QVERIFY(detail);
-    detail->detail()->build();
-    QVERIFY(detail->detail()->projectFound());
-    QCOMPARE(detail->detail()->lastBuild()->project.id, QStringLiteral("P2"));
+    detail->build();
+    QVERIFY(detail->projectFound());
+    QCOMPARE(detail->lastBuild()->project.id, QStringLiteral("P2"));
     QCOMPARE(fakes.dialogs->shown().size(), 0);
     navigator.pop();
     QCOMPARE(navigator.topPage(), page);
@@ -469,11 +483,11 @@ void TestProjectPage::deletion_removesEverythingOfTheProjectOnly()
     Navigator::setTransitionDuration(0);
     Navigator navigator;
     navigator.resize(1100, 700);
-    auto *page = new ProjectPage;
+    auto *page = routes::resolve(RouteSettings{routes::project});
     navigator.push(page);
     navigator.show();
     QVERIFY(QTest::qWaitForWindowExposed(&navigator));
-    MyProjectPageState *state = page->projectPage()->state();
+    MyProjectPageState *state = page->findChild<MyProjectPage *>()->state();
     QSignalSpy leakNotices(&stores::get<LeakState>(), &Store::changed);
     ConsoleCapture out;
     w.fakes.dialogs->pressNext("yes");
@@ -496,8 +510,8 @@ void TestProjectPage::deletion_removesEverythingOfTheProjectOnly()
 
     // The table lost the row; the next one moved up.
     QCOMPARE(state->counterLabel()->text(), QStringLiteral("Total Projects: 1"));
-    QCOMPARE(cell(*page->projectPage(), 0, 0), QStringLiteral("1"));
-    QCOMPARE(cell(*page->projectPage(), 0, ProjectTableModel::NameColumn), QStringLiteral("Plant P10"));
+    QCOMPARE(cell(*page->findChild<MyProjectPage *>(), 0, 0), QStringLiteral("1"));
+    QCOMPARE(cell(*page->findChild<MyProjectPage *>(), 0, ProjectTableModel::NameColumn), QStringLiteral("Plant P10"));
 
     const QList<FakeDialogs::Shown> shown = w.fakes.dialogs->shown();
     QCOMPARE(shown.size(), 3);

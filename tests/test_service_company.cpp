@@ -2,8 +2,8 @@
 #include "fake_services.h"
 #include "fixtures.h"
 #include "pages/service_company/logo_preview.h"
+#include "my_app/routes.h"
 #include "pages/service_company/my_service_company_page.h"
-#include "pages/service_company/service_company_page.h"
 #include "state/stores.h"
 #include "test_env.h"
 #include "wait_task.h"
@@ -15,6 +15,8 @@
 #include <QSaveFile>
 #include <QThreadPool>
 #include <QtTest>
+
+#include <memory>
 
 #include <sqlite3.h>
 
@@ -579,8 +581,10 @@ void TestServiceCompany::deleteLogo()
 
 void TestServiceCompany::controlsAreNamedByTheirText()
 {
-    ServiceCompanyPage page;
-    MyServiceCompanyPageState *state = page.companyPage()->state();
+    // The page as the route table makes it: in the frame, whose menu is named too.
+    std::unique_ptr<QWidget> framed(routes::resolve(RouteSettings{routes::serviceCompany}));
+    QWidget &page = *framed;
+    MyServiceCompanyPageState *state = page.findChild<MyServiceCompanyPage *>()->state();
     for (const char *text : {"Save", "Delete", "Upload"}) {
         QPushButton *button = state->button(text);
         QVERIFY2(button, text);
@@ -595,7 +599,7 @@ void TestServiceCompany::controlsAreNamedByTheirText()
         QCOMPARE(state->field(label)->editor()->accessibleName(), QString::fromUtf8(label));
     QStringList texts = {"Service Company", "Company Info", "Company Logo", "Please add your company logo",
                          "Only bmp,jpg,jpeg,png,gif or tiff file of up to 5MB"};
-    for (QLabel *label : page.companyPage()->findChildren<QLabel *>()) {
+    for (QLabel *label : page.findChild<MyServiceCompanyPage *>()->findChildren<QLabel *>()) {
         if (texts.removeOne(label->text()))
             QCOMPARE(label->accessibleName(), label->text());
     }

@@ -10,7 +10,6 @@
 #include "my_app/routes.h"
 #include "my_scaffold/my_scaffold.h"
 #include "pages/help/help_page.h"
-#include "pages/placeholder/placeholder_page.h"
 #include "state/stores.h"
 #include "utils/assets.h"
 
@@ -51,10 +50,15 @@ QStringList labelTexts(const QWidget *root)
     return texts;
 }
 
-// Pages that stand in for the real ones, named after their route.
+// Pages that stand in for the real ones: the route as a heading in the frame,
+// named after their route.
 QWidget *namedPlaceholder(const QString &route, const QString &selected)
 {
-    auto *page = new PlaceholderPage(route, selected);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->addWidget(new QLabel(route, content));
+    column->addStretch();
+    auto *page = new MyScaffold(content, selected);
     page->setObjectName(QStringLiteral("page ") + route);
     return page;
 }
@@ -113,7 +117,7 @@ void TestShell::initTestCase()
     routes::setPage(routes::serviceCompany,
                     [] { return namedPlaceholder(routes::serviceCompany, routes::serviceCompany); });
     routes::setPage(routes::help, [] {
-        auto *page = new HelpPage;
+        auto *page = new MyScaffold(new HelpPage, routes::help);
         page->setObjectName(QStringLiteral("page /Help"));
         return page;
     });
@@ -551,9 +555,6 @@ void TestShell::helpPage_opensTheHelpAddressOnEveryPress()
     page.resize(1000, 700);
     page.show();
     QVERIFY(labelTexts(&page).contains(QStringLiteral("Help")));
-    auto *frame = page.findChild<MyScaffold *>();
-    QVERIFY(frame);
-    QCOMPARE(frame->selectedRoute(), routes::help);
 
     QAbstractButton *open = buttonNamed(&page, QStringLiteral("Open help page in browser"));
     QVERIFY(open);

@@ -73,8 +73,6 @@ QCoro::Task<QString> PdfApi::saveDocument(QString fileName, pdf::Document docume
         throw std::runtime_error(problem.toStdString());
     const QString target = outputFolder(folder) + QLatin1Char('/') + fileName;
 
-    // Started in a statement of its own: g++ 12 destroys a lambda that is a
-    // temporary inside a co_await expression twice.
     QFuture<std::optional<QString>> writing =
         QtConcurrent::run([document = std::move(document), target] { return writeReport(document, target); });
     const std::optional<QString> error = co_await writing;

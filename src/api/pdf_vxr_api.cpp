@@ -82,8 +82,7 @@ QCoro::Task<QString> PdfVXRApi::generate(QString fileName, Project project, Proj
     const QString logoPath = folders.logo;
     const QString projectId = project.id;
 
-    // Files and assets are read on a worker; the lambda is started in a
-    // statement of its own (g++ 12 mishandles lambda temporaries inside co_await).
+    // Files and assets are read on a worker.
     QFuture<Loaded> loading = QtConcurrent::run([appPath, logoPath, projectId, leaks]() -> Loaded {
         try {
             return loadResources(appPath, logoPath, projectId, leaks);

@@ -1,16 +1,30 @@
 #include "my_app/routes.h"
 
+#include "my_scaffold/my_scaffold.h"
 #include "pages/help/help_page.h"
-#include "pages/project/project_page.h"
-#include "pages/service_company/service_company_page.h"
+#include "pages/project/my_project_page.h"
+#include "pages/service_company/my_service_company_page.h"
 
-// The pages behind the route table. Whoever builds one of these pages replaces
-// its placeholder line here with the real page. It lives with the pages, so
-// that the shell (routes, navigator) never includes a page.
+namespace {
+
+// Every page of the table stands in the frame (app bar, side menu) with the
+// menu entry `selected` highlighted.
+template<typename MakeContent>
+routes::PageFactory framed(const QString &selected, MakeContent makeContent)
+{
+    return [selected, makeContent] { return new MyScaffold(makeContent(), selected); };
+}
+
+} // namespace
+
+// The pages behind the route table. It lives with the pages, so that the shell
+// (routes, navigator) never includes a page.
 void routes::installAppPages()
 {
-    setPage(project, [] { return new ProjectPage; });
-    setPage(leak, [] { return new LeakDetailPage; });
-    setPage(serviceCompany, [] { return new ServiceCompanyPage; });
-    setPage(help, [] { return new HelpPage; });
+    setPage(project, framed(project, [] { return new MyProjectPage(false); }));
+    // The leak route shows the project table with its hint; the menu keeps
+    // "/Project" highlighted.
+    setPage(leak, framed(project, [] { return new MyProjectPage(true); }));
+    setPage(serviceCompany, framed(serviceCompany, [] { return new MyServiceCompanyPage; }));
+    setPage(help, framed(help, [] { return new HelpPage; }));
 }

@@ -68,7 +68,6 @@ QCoro::Task<QImage> PictureCache::loadAsync(const QString &path, QSize bounds)
         co_return *cached;
     const quint64 generation = m_generation;
     QPointer<PictureCache> self(this);
-    // Named, not a temporary inside the co_await: g++ 12 destroys such temporaries twice.
     QFuture<QImage> decoding = QtConcurrent::run([path, bounds] { return decodeFile(path, bounds); });
     QImage image = co_await decoding;
     if (self && !image.isNull() && generation == m_generation)

@@ -1,12 +1,9 @@
 #include "pages/help/help_page.h"
 
-#include "my_app/routes.h"
 #include "my_app/theme.h"
-#include "my_scaffold/my_scaffold.h"
 #include "utils/detach.h"
 #include "platform/platform.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -18,19 +15,18 @@ const QString HelpPage::helpAddress =
 
 HelpPage::HelpPage(QWidget *parent) : QWidget(parent)
 {
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
+    auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(16);
 
-    auto *heading = new QLabel(QStringLiteral("Help"), content);
+    auto *heading = new QLabel(QStringLiteral("Help"), this);
     QFont headingFont = heading->font();
     headingFont.setPixelSize(16);
     headingFont.setBold(true);
     heading->setFont(headingFont);
     column->addWidget(heading, 0, Qt::AlignLeft | Qt::AlignTop);
 
-    m_open = new QPushButton(QStringLiteral("Open help page in browser"), content);
+    m_open = new QPushButton(QStringLiteral("Open help page in browser"), this);
     m_open->setAccessibleName(m_open->text());
     m_open->setCursor(Qt::PointingHandCursor);
     theme::styleAccentButton(m_open);
@@ -38,10 +34,6 @@ HelpPage::HelpPage(QWidget *parent) : QWidget(parent)
     connect(m_open, &QPushButton::clicked, this, [] { flows::detach(launchHelp()); });
     column->addWidget(m_open, 0, Qt::AlignHCenter);
     column->addStretch();
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new MyScaffold(content, routes::help, this));
 }
 
 QCoro::Task<> HelpPage::launchHelp()

@@ -1,7 +1,9 @@
 #include "pages/project/my_project_page.h"
 
 #include "my_app/navigator.h"
+#include "my_app/routes.h"
 #include "my_app/theme.h"
+#include "my_scaffold/my_scaffold.h"
 #include "pages/project_detail/project_detail_page.h"
 #include "pages/project/project_table.h"
 #include "pages/project/project_table_model.h"
@@ -55,7 +57,8 @@ MyProjectPageState *MyProjectPage::createState()
 
 QWidget *MyProjectPage::makeProjectDetailPage(const Project &project)
 {
-    return new ProjectDetailPage(project);
+    // In the frame, with "/Leak" highlighted in the menu.
+    return new MyScaffold(new MyProjectDetailPage(project), routes::leak);
 }
 
 MyProjectPageState::MyProjectPageState(MyProjectPage *widget) : QObject(widget), m_widget(widget)

@@ -1,6 +1,5 @@
 #include "pages/project_detail/project_detail_page.h"
 
-#include "my_scaffold/my_scaffold.h"
 #include "pages/project_detail/customer_section.h"
 #include "pages/project_detail/leak_list_section.h"
 #include "pages/project_detail/leak_slot.h"
@@ -183,8 +182,6 @@ QCoro::Task<> MyProjectDetailPage::generatePdf()
         co_return;
     platform::showProgress(QStringLiteral("Generate PDF report ..."));
     try {
-        // The inputs are a named local: g++ 12 mishandles temporaries with
-        // destructors inside a co_await expression.
         Build inputs = *m_build;
         QCoro::Task<> report = report_flow::run(*this, std::move(inputs));
         co_await std::move(report);
@@ -232,12 +229,4 @@ QList<LeakEditor *> MyProjectDetailPage::editors()
 QString MyProjectDetailPage::errorText() const
 {
     return m_stack->currentWidget() == m_error ? m_error->text() : QString();
-}
-
-ProjectDetailPage::ProjectDetailPage(const Project &project, QWidget *parent) : QWidget(parent)
-{
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_detail = new MyProjectDetailPage(project);
-    layout->addWidget(new MyScaffold(m_detail, QStringLiteral("/Leak"), this));
 }

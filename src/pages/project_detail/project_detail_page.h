@@ -93,17 +93,3 @@ private:
     CustomerSection *m_customer = nullptr;
     LeakListSection *m_leakList = nullptr;
 };
-
-// The page pushed by "Open Project": the detail page inside the page frame,
-// with "/Leak" selected in the menu.
-class ProjectDetailPage : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit ProjectDetailPage(const Project &project, QWidget *parent = nullptr);
-    MyProjectDetailPage *detail() const { return m_detail; }
-
-private:
-    MyProjectDetailPage *m_detail = nullptr;
-};

@@ -12,9 +12,6 @@
 
 #include <optional>
 
-// Arguments of co_await expressions are built as named locals first: g++ 12
-// mishandles temporaries with destructors inside a co_await expression.
-
 namespace report_flow {
 
 QString reportFileName(const Project &project)
