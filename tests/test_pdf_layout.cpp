@@ -478,6 +478,108 @@ private slots:
         QVERIFY(qAbs(zero->box.center().y() - seven->box.center().y() - plot.height()) < 1);
     }
 
+    // Spacing that does not fit at the foot of a page is dropped: it never
+    // makes a page of its own.
+    void spacingNeverStartsAPage_data()
+    {
+        QTest::addColumn<bool>("padded");
+        QTest::newRow("a spacer ends the section") << false;
+        QTest::newRow("a padding's bottom margin ends the section") << true;
+    }
+    void spacingNeverStartsAPage()
+    {
+        QFETCH(bool, padded);
+        Document doc = newDocument();
+        Section &s = doc.addSection();
+        s.add(make<Spacer>(kPageHeight - 2 * kMargin - 30));
+        if (padded) {
+            s.add(make<Padding>(QMarginsF(0, 0, 0, cm(1)), make<Text>(QStringLiteral("last"))));
+        } else {
+            s.add(make<Text>(QStringLiteral("last")));
+            s.add(make<Spacer>(cm(1)));
+        }
+        doc.addSection().add(make<Text>(QStringLiteral("next")));
+        const QString file = path(QStringLiteral("spacing.pdf"));
+        const Pagination p = render(doc, file);
+        QCOMPARE(p.pageCount, 2);
+        QCOMPARE(find(poppler::words(file), QStringLiteral("next"))->page, 2);
+    }
+
+    // Legends wrap, or are shortened keeping their share, so that the pie
+    // keeps a usable size and no legend leaves the chart's box.
+    void pieLegendsWrapAndStayInTheBox_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("shortened");
+        QTest::newRow("50 Latin characters") << QStringLiteral("Compressor station north, ring main valve 12 A-B") << false;
+        QTest::newRow("25 Chinese characters") << QStringLiteral("压缩空气系统北区主管道阀门站第十二号压缩机房东侧出口") << false;
+        QTest::newRow("400 characters") << QStringLiteral("Ring main ").repeated(40) << true;
+    }
+    void pieLegendsWrapAndStayInTheBox()
+    {
+        QFETCH(QString, label);
+        QFETCH(bool, shortened);
+        std::vector<PieChart::Slice> slices;
+        const std::vector<double> values{30, 25, 20, 15, 10};
+        for (size_t i = 0; i < values.size(); ++i)
+            slices.push_back({values[i], QColor::fromHsv(int(i) * 60, 200, 200),
+                              label + QStringLiteral("\n%1%").arg(int(values[i]))});
+        for (const auto placement : {PieChart::LegendPlacement::Beside, PieChart::LegendPlacement::Centred}) {
+            auto pie = make<PieChart>(cm(10), slices);
+            pie->setTitle(QStringLiteral("Leak losses"), TextStyle{}.withBold());
+            pie->setLegendPlacement(placement, placement == PieChart::LegendPlacement::Centred ? 30 : 6);
+            Document doc = newDocument();
+            doc.addSection().add(pie);
+            const QString file = path(QStringLiteral("legends.pdf"));
+            render(doc, file);
+
+            const QRectF box(kMargin, kMargin, kTextWidth, cm(10));
+            QVERIFY2(pie->radius() >= (cm(10) - 25) / 4, // a quarter of the box less its title
+                     qPrintable(QString::number(pie->radius())));
+            for (const QRectF &legend : pie->legendRects(box))
+                QVERIFY2(box.contains(legend), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(legend.x()).arg(legend.y())
+                                                              .arg(legend.width()).arg(legend.height())));
+            for (const poppler::Word &word : poppler::words(file))
+                QVERIFY2(box.adjusted(-1, -1, 1, 1).contains(word.box), qPrintable(word.text));
+            const QStringList texts = pie->legendTexts();
+            for (size_t i = 0; i < values.size(); ++i) {
+                // The share is always there; the label whole unless it could not fit.
+                QVERIFY(texts[int(i)].endsWith(QStringLiteral("\n%1%").arg(int(values[i]))));
+                QCOMPARE(texts[int(i)].contains(QChar(0x2026)), shortened);
+            }
+        }
+    }
+
+    // A block kept together that would not fit on an empty page draws its
+    // shrinkable pictures shorter where that makes it fit.
+    void keptBlockShrinksItsPicturesToFitAPage_data()
+    {
+        QTest::addColumn<QSize>("photo");
+        QTest::addColumn<bool>("shrunk");
+        QTest::newRow("fits") << QSize(900, 1600) << false;
+        QTest::newRow("too tall") << QSize(400, 2000) << true;
+    }
+    void keptBlockShrinksItsPicturesToFitAPage()
+    {
+        QFETCH(QSize, photo);
+        QFETCH(bool, shrunk);
+        auto picture = make<Picture>(ImageSource::fromFile(this->photo(QStringLiteral("p.jpg"), photo)));
+        auto block = make<KeepTogether>(make<Column>(std::vector<BlockPtr>{
+            make<Text>(QStringLiteral("head")), make<Row>(std::vector<Row::Cell>{Row::fixed(173, picture)}),
+            make<Text>(QStringLiteral("tail"))}));
+        block->setShrinkable({picture});
+        Document doc = newDocument();
+        Section &s = doc.addSection();
+        s.add(make<Text>(QStringLiteral("before")));
+        s.add(block);
+        const QString file = path(QStringLiteral("shrink.pdf"));
+        render(doc, file);
+        const auto words = poppler::words(file);
+        QCOMPARE(find(words, QStringLiteral("head"))->page, find(words, QStringLiteral("tail"))->page);
+        QCOMPARE(qFuzzyCompare(picture->drawnSize().width(), 173.0), !shrunk);
+        QVERIFY(find(words, QStringLiteral("tail"))->box.bottom() <= kPageHeight - kMargin);
+    }
+
     void pieLegendsBesideTheSlicesLeaveThemClear()
     {
         // Long labels all around the pie.

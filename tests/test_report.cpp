@@ -3,6 +3,7 @@
 #include "pdf/bar_chart.h"
 #include "pdf/pie_chart.h"
 #include "pdf/table.h"
+#include "pdf/text.h"
 #include "report/leak_statistics.h"
 #include "utils/assets.h"
 #include "utils/utils.h"
@@ -19,7 +20,9 @@
 #include <QSet>
 #include <QTest>
 
+#include <cmath>
 #include <ctime>
+#include <limits>
 
 // The leak report: real PDFs read back with poppler, and the statistics model.
 
@@ -193,6 +196,20 @@ private slots:
             QVERIFY2(font.embedded, qPrintable(font.name));
             QVERIFY2(font.name.contains(QLatin1String("NotoSansSC")), qPrintable(font.name));
         }
+        // The document's properties name the report, the service company and the program.
+        const QString information = poppler::info(file);
+        const auto property = [&information](const char *name) {
+            const QRegularExpression line(QStringLiteral("^%1:\\s+(.*)$").arg(QLatin1String(name)),
+                                          QRegularExpression::MultilineOption);
+            return line.match(information).captured(1);
+        };
+        QCOMPARE(property("Title"), QStringLiteral("Leak Report: Plant P1"));
+        QCOMPARE(property("Creator"), QStringLiteral("VXR"));
+        const QString xmp = poppler::info(file, true);
+        for (const QString &property : {QStringLiteral("<dc:creator><rdf:Seq><rdf:li>Leak Hunters</rdf:li>"),
+                                        QStringLiteral("Compressed-air leak survey for 上海压缩空气有限公司 ACME 0101"),
+                                        QStringLiteral("<xmp:CreatorTool>VXR</xmp:CreatorTool>")})
+            QVERIFY2(xmp.contains(property), qPrintable(xmp));
         QVERIFY(console.has(QStringLiteral("Hall A, 2, 200.0, 1920.0")));
         QVERIFY(console.has(QStringLiteral("Line 2 2 150.0 1920.0")));
         QVERIFY(console.has(QStringLiteral("3 0 0.0 0.0")));
@@ -431,6 +448,163 @@ private slots:
             distinct.insert(report::sliceColor(i).rgb());
         QCOMPARE(int(distinct.size()), report::kPaletteSize);
         QCOMPARE(report::sliceColor(report::kPaletteSize + 1), report::sliceColor(1));
+    }
+
+    // Whatever the content, a page never holds only its header and footer, and
+    // nothing of a leak block is cut off.
+    void noPageHoldsOnlyHeaderAndFooter_data()
+    {
+        QTest::addColumn<std::vector<Leak>>("leaks");
+        QTest::addColumn<QString>("note"); // of the first leak, to be found whole
+
+        QTest::newRow("six grade rows and a pie")
+            << leaksWith(3, [](Leak &l, int i) { l.leakage_grade = QList<int>{7, 2, 7}[i]; }) << QString();
+        QStringList words;
+        for (int i = 1; words.join(QLatin1Char(' ')).size() < 1500; ++i)
+            words << QStringLiteral("w%1").arg(i, 4, 10, QLatin1Char('0'));
+        QTest::newRow("a note of 1,500 characters") << leaksWith(2, [](Leak &, int) {}) << words.join(QLatin1Char(' '));
+        words.clear();
+        for (int i = 1; words.join(QLatin1Char(' ')).size() < 9000; ++i)
+            words << QStringLiteral("w%1").arg(i, 4, 10, QLatin1Char('0'));
+        QTest::newRow("a note longer than a page") << leaksWith(2, [](Leak &, int) {}) << words.join(QLatin1Char(' '));
+    }
+    void noPageHoldsOnlyHeaderAndFooter()
+    {
+        QFETCH(std::vector<Leak>, leaks);
+        QFETCH(QString, note);
+        Inputs in;
+        if (!note.isEmpty())
+            leaks[0].note = note;
+        in.leaks = leaks;
+        in.selected = leaks;
+        const QString file = generate(in);
+        const int pages = poppler::pageCount(file);
+        for (int page = 1; page <= pages; ++page) {
+            QString body = poppler::text(file, page);
+            body.remove(QStringLiteral("Page %1 of %2").arg(page).arg(pages));
+            QVERIFY2(!body.simplified().isEmpty(), qPrintable(QStringLiteral("page %1 of %2").arg(page).arg(pages)));
+        }
+        if (!note.isEmpty()) {
+            QStringList found;
+            for (const poppler::Word &word : poppler::words(file))
+                if (word.text.startsWith(QLatin1Char('w')) && word.box.bottom() < 842 - 2 * 72 / 2.54)
+                    found << word.text;
+            QCOMPARE(found.join(QLatin1Char(' ')), note);
+        }
+    }
+
+    void picturesFillTheirColumn_data()
+    {
+        QTest::addColumn<QSize>("photo");
+        QTest::addColumn<bool>("fullWidth");
+        QTest::newRow("landscape 4:3") << QSize(800, 600) << true;
+        QTest::newRow("portrait 9:16") << QSize(900, 1600) << true;
+        // Its block would not fit on an empty page at full width: drawn shorter.
+        QTest::newRow("portrait 1:5") << QSize(400, 2000) << false;
+    }
+    void picturesFillTheirColumn()
+    {
+        QFETCH(QSize, photo);
+        QFETCH(bool, fullWidth);
+        Inputs in;
+        in.leaks = leaksWith(1, [](Leak &leak, int) {
+            leak.image1_url = QStringLiteral("images/a.jpg");
+            leak.image2_url = QStringLiteral("images/b.jpg");
+        });
+        in.selected = in.leaks;
+        writePicture(storage(QStringLiteral("images/a.jpg")), photo, Qt::red);
+        writePicture(storage(QStringLiteral("images/b.jpg")), photo, Qt::green);
+        const QString file = generate(in);
+
+        // Twelve of the 32 parts of the text width less the block's padding, at 200 dpi.
+        const double column = (595.0 - 2 * 2 * 72 / 2.54 - 20) * 12 / 32;
+        const int listPage = pageWith(file, QStringLiteral("List of Leakages"));
+        int drawn = 0;
+        for (const poppler::Image &image : poppler::images(file)) {
+            if (image.page < listPage || image.height <= 40)
+                continue; // the logo of the page header, 14 pt high
+            ++drawn;
+            QVERIFY(std::abs(double(image.width) / image.height - double(photo.width()) / photo.height()) < 0.02);
+            // On the page of the leak's text.
+            QCOMPARE(image.page, pageWith(file, QStringLiteral("Notes:")));
+            if (fullWidth)
+                QVERIFY2(std::abs(image.width - column * 200 / 72) <= 1.5, qPrintable(QString::number(image.width)));
+            else
+                QVERIFY2(image.width < column * 200 / 72 - 10, qPrintable(QString::number(image.width)));
+        }
+        QCOMPARE(drawn, 2);
+    }
+
+    void wideTagsStayOnOneLine()
+    {
+        Inputs in;
+        in.leaks = leaksWith(2, [](Leak &leak, int i) {
+            leak.tag = i == 0 ? QStringLiteral("AWWW") : QStringLiteral("x压缩机");
+        });
+        in.selected = in.leaks;
+        const QString file = generate(in);
+        const QString list = simplifiedPage(file, 5) + simplifiedPage(file, 6);
+        QVERIFY2(list.contains(QStringLiteral("WWW Location: Hall A")), qPrintable(list));
+        QVERIFY2(list.contains(QStringLiteral("压缩机 Location: Hall A")), qPrintable(list));
+    }
+
+    // Rows past the five tables appear in none, but one line under the last
+    // table counts them and sums them, so tables and totals agree.
+    void rowsPastTheTablesAreSummedUnderThem_data()
+    {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("noun");
+        QTest::newRow("105 locations") << 2 << QStringLiteral("locations");
+        QTest::newRow("105 groups") << 3 << QStringLiteral("groups");
+    }
+    void rowsPastTheTablesAreSummedUnderThem()
+    {
+        QFETCH(int, section);
+        QFETCH(QString, noun);
+        const std::vector<Leak> leaks = leaksWith(106, [section](Leak &l, int i) {
+            // Two leaks in the last row; every row's losses differ.
+            const QString key = QStringLiteral("Key %1").arg(std::min(i, 104) + 1);
+            (section == 2 ? l.location : l.grp) = key;
+            l.calculate_loss = i + 1;
+            l.calculate_costs = 10 * (i + 1);
+        });
+        const pdf::BlockPtr block = section == 2 ? PdfVXRApi::buildLeakStatisticsPage(leaks, fixtures::project())
+                                                 : PdfVXRApi::buildGroupStatisticsPage(leaks, fixtures::project());
+        QStringList texts;
+        for (const pdf::Text *text : blocksIn<pdf::Text>(block))
+            texts << text->text();
+        // Rows 101 to 105: leaks 101 to 106, losses 101 + ... + 106.
+        const QString expected = QStringLiteral("5 more %1 are not in the tables: 6 leaks, leak losses 621.00 l/min, "
+                                                "leak costs 6210 EUR")
+                                     .arg(noun);
+        QVERIFY2(texts.contains(expected), qPrintable(texts.join(QLatin1Char('|'))));
+        // Nothing of the kind when every row has its place.
+        const std::vector<Leak> fewer(leaks.begin(), leaks.begin() + 100);
+        const pdf::BlockPtr full = PdfVXRApi::buildLeakStatisticsPage(fewer, fixtures::project());
+        for (const pdf::Text *text : blocksIn<pdf::Text>(full))
+            QVERIFY(!text->text().contains(QStringLiteral("not in the tables")));
+    }
+
+    void percentOf_data()
+    {
+        QTest::addColumn<double>("loss");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<int>("percent");
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("a third") << 1.0 << 3.0 << 33;
+        QTest::newRow("all") << 7.0 << 7.0 << 100;
+        QTest::newRow("zero total") << 1.0 << 0.0 << 0;
+        QTest::newRow("tiny total") << 5.0 << 1e-320 << 0;
+        QTest::newRow("tiny share of a tiny total") << 1e-320 << 1e-320 << 100;
+        QTest::newRow("infinite total") << 1.0 << inf << 0;
+        QTest::newRow("infinite loss and total") << inf << inf << 0;
+    }
+    void percentOf()
+    {
+        QFETCH(double, loss);
+        QFETCH(double, total);
+        QFETCH(int, percent);
+        QCOMPARE(report::percentOf(loss, total), percent);
     }
 
     void barChartMarksZeroAndTheLargestCount()

@@ -101,6 +101,11 @@ QCoro::Task<QString> PdfVXRApi::generate(QString fileName, Project project, Proj
 
     Document document;
     document.setTheme(Theme{regular.family(), bold.family()});
+    document.setProperties({QStringLiteral("Leak Report: ") + project.name, company.name,
+                            customer.name.isEmpty()
+                                ? QStringLiteral("Compressed-air leak survey")
+                                : QStringLiteral("Compressed-air leak survey for ") + customer.name,
+                            QStringLiteral("VXR")});
     addSections(document, resources, project, summary, customer, company, leaks, selectedLeaks);
 
     QCoro::Task<QString> saving = PdfApi::saveDocument(fileName, std::move(document), folders.output);

@@ -15,18 +15,22 @@ using report::make;
 
 namespace {
 
-// So that a block with a very tall picture still fits on one page.
-constexpr double kMaxPictureHeight = cm(10);
-
 BlockPtr bold(const QString &text)
 {
     return make<Text>(text, TextStyle{}.withBold());
 }
 
+// The tag column holds the last three characters of a tag on one line, wide
+// (W) or CJK ones too, in every row of the block so that the columns align.
+Row::Cell tagCell(BlockPtr tag = nullptr)
+{
+    return Row::flex(2, std::move(tag)).atLeastAsWideAs(QStringLiteral("WWW\n\u56FD\u56FD\u56FD"));
+}
+
 // Rows 1 to 3: Tag, gap, Leak Info, gap, Losses in the ratio 2 : 1 : 20 : 1 : 8.
 BlockPtr infoRow(BlockPtr tag, BlockPtr info, BlockPtr losses)
 {
-    return make<Row>(std::vector<Row::Cell>{Row::flex(2, std::move(tag)), Row::flex(1), Row::flex(20, std::move(info)),
+    return make<Row>(std::vector<Row::Cell>{tagCell(std::move(tag)), Row::flex(1), Row::flex(20, std::move(info)),
                                             Row::flex(1), Row::flex(8, std::move(losses))});
 }
 
@@ -35,16 +39,10 @@ BlockPtr infoRow(BlockPtr tag, BlockPtr info, BlockPtr losses)
 // ("6.50 bar" is wider than what the 90 pt label leaves of its own column).
 BlockPtr fieldRow(BlockPtr left, BlockPtr right)
 {
-    return make<Row>(std::vector<Row::Cell>{Row::flex(2), Row::flex(1), Row::flex(9, std::move(left)), Row::flex(2),
+    return make<Row>(std::vector<Row::Cell>{tagCell(), Row::flex(1), Row::flex(9, std::move(left)), Row::flex(2),
                                             Row::flex(9 + 9, std::move(right))});
 }
 
-BlockPtr picture(const ImageSource &source)
-{
-    auto p = make<Picture>(source);
-    p->setMaxHeight(kMaxPictureHeight);
-    return p;
-}
 
 } // namespace
 
@@ -73,6 +71,10 @@ BlockPtr PdfVXRApi::buildLeakList(const std::vector<Leak> &leaks, const Project 
 BlockPtr PdfVXRApi::buildLeak2(const Leak &leak, const Project &project, const ImageSource &firstPicture,
                                const ImageSource &secondPicture)
 {
+    // Pictures fill their column; they are drawn shorter only where the block
+    // would not fit on an empty page.
+    auto first = make<Picture>(firstPicture);
+    auto second = make<Picture>(secondPicture);
     auto notes = make<Row>(std::vector<Row::Cell>{Row::flex(3), Row::flex(5, make<Text>(QStringLiteral("Notes:"))),
                                                   Row::flex(24, make<Text>(leak.note))});
     // At least 2 cm; a longer note makes the row taller rather than being cut.
@@ -95,11 +97,12 @@ BlockPtr PdfVXRApi::buildLeak2(const Leak &leak, const Project &project, const I
         fieldRow(buildText(QStringLiteral("Recorded:"), 60, dateOf(leak.create_at)),
                  buildText(QStringLiteral("Last updated:"), 90, dateOf(leak.update_at))),
         notes,
-        make<Row>(std::vector<Row::Cell>{Row::flex(3), Row::flex(12, picture(firstPicture), Qt::AlignVCenter),
-                                         Row::flex(2), Row::flex(12, picture(secondPicture), Qt::AlignVCenter),
-                                         Row::flex(3)}),
+        make<Row>(std::vector<Row::Cell>{Row::flex(3), Row::flex(12, first, Qt::AlignVCenter), Row::flex(2),
+                                         Row::flex(12, second, Qt::AlignVCenter), Row::flex(3)}),
         make<Spacer>(cm(0.5)),
         make<Divider>(),
     });
-    return make<KeepTogether>(make<Padding>(QMarginsF(10, 10, 10, 10), content));
+    auto block = make<KeepTogether>(make<Padding>(QMarginsF(10, 10, 10, 10), content));
+    block->setShrinkable({first, second});
+    return block;
 }

@@ -42,8 +42,11 @@ BlockPtr subtitle(const QString &text)
 }
 
 // The rows cut into tables of at most 20 rows; rows past the fifth table are
-// in none. Prints the length of each of the five tables.
-void addTables(Column &column, const std::vector<StatisticsRow> &rows, const QStringList &headers)
+// in none, and one line under the last table says how many there are and what
+// they add up to, so that the tables and the totals of the report agree.
+// Prints the length of each of the five tables.
+void addTables(Column &column, const std::vector<StatisticsRow> &rows, const QStringList &headers,
+               const QString &rowsNoun, const Project &project)
 {
     for (int t = 0; t < kTables; ++t) {
         const size_t from = std::min(rows.size(), size_t(t * kRowsPerTable));
@@ -53,6 +56,23 @@ void addTables(Column &column, const std::vector<StatisticsRow> &rows, const QSt
             const std::vector<StatisticsRow> part(rows.begin() + qsizetype(from), rows.begin() + qsizetype(to));
             column.add(PdfVXRApi::buildTable(part, headers));
         }
+    }
+    const size_t shown = std::min(rows.size(), size_t(kTables * kRowsPerTable));
+    if (shown < rows.size()) {
+        StatisticsRow rest;
+        for (size_t i = shown; i < rows.size(); ++i) {
+            rest.count += rows[i].count;
+            rest.loss += rows[i].loss;
+            rest.cost += rows[i].cost;
+        }
+        column.add(make<Spacer>(cm(0.1)));
+        column.add(make<Text>(QStringLiteral("%1 more %2 are not in the tables: %3 leaks, leak losses %4 %5, "
+                                             "leak costs %6 %7")
+                                  .arg(rows.size() - shown)
+                                  .arg(rowsNoun)
+                                  .arg(rest.count)
+                                  .arg(numtext::fixed(rest.loss, 2), project.flow_unit,
+                                       numtext::fixed(rest.cost, 0), project.currency_unit)));
     }
 }
 
@@ -78,6 +98,7 @@ std::shared_ptr<PieChart> pieChart(const std::vector<StatisticsRow> &rows, doubl
 struct KeySection
 {
     QString key;           // first column header
+    QString rowsNoun;      // what a row stands for, in the plural
     QString subtitle;
     QString chartTitle;
     QString separator;     // between the values of a console line
@@ -96,7 +117,7 @@ void addKeyStatistics(Column &column, const std::vector<StatisticsRow> &rows, co
     column.add(make<Spacer>(cm(0.3)));
     column.add(subtitle(texts.subtitle));
     column.add(make<Spacer>(cm(0.1)));
-    addTables(column, rows, headersFor(texts.key, project));
+    addTables(column, rows, headersFor(texts.key, project), texts.rowsNoun, project);
     console::print(texts.endLine);
 
     const double total = report::totalLoss(rows);
@@ -139,7 +160,7 @@ BlockPtr PdfVXRApi::buildLeakStatisticsPage(const std::vector<Leak> &leaks, cons
     column->add(buildCustomHeader(QStringLiteral("Leak Statistics"), 14));
     column->add(make<Divider>());
     addKeyStatistics(*column, rows, project,
-                     {QStringLiteral("Location"), QStringLiteral("Location Statistics"),
+                     {QStringLiteral("Location"), QStringLiteral("locations"), QStringLiteral("Location Statistics"),
                       QStringLiteral("Leak losses by location"), QStringLiteral(", "),
                       QStringLiteral("---------------- end of datatable for location statistic -------")});
     return column;
@@ -155,7 +176,8 @@ BlockPtr PdfVXRApi::buildGroupStatisticsPage(const std::vector<Leak> &leaks, con
     const QString rule = QStringLiteral("---------------- datatable for group statistic -------");
     console::print(rule);
     addKeyStatistics(*column, rows, project,
-                     {QStringLiteral("Group"), QStringLiteral("Group Statistics"), QStringLiteral("Leak losses by Group"),
+                     {QStringLiteral("Group"), QStringLiteral("groups"), QStringLiteral("Group Statistics"),
+                      QStringLiteral("Leak losses by Group"),
                       QStringLiteral(" "), rule});
     return column;
 }

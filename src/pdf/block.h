@@ -32,10 +32,16 @@ public:
     const Theme &theme() const { return m_theme; }
     QFont font(const TextStyle &style) const;
 
+    // Height of a page's body (between header and footer) in the section being
+    // laid out; 0 when unknown (a block laid out outside a document).
+    double pageRoom() const { return m_pageRoom; }
+    void setPageRoom(double points) { m_pageRoom = points; }
+
 private:
     QPaintDevice *m_device;
     Theme m_theme;
     double m_scale;
+    double m_pageRoom = 0;
 };
 
 // The painter is scaled so that one unit is one point.

@@ -26,6 +26,10 @@ private:
 
 // Cells side by side. A cell has either a fixed width in points or a share
 // (flex) of what the fixed cells leave; a cell without block is empty space.
+// A flex cell may be given a text it must hold on one line: it is then at least
+// as wide as that text, and the other flex cells share what is left.
+// A row is one piece, unless it is taller than a page: then it is cut into
+// bands, the n-th piece of every cell side by side, and flows on.
 class Row : public Block {
 public:
     struct Cell {
@@ -33,6 +37,15 @@ public:
         double flex = 0;
         double width = 0;
         Qt::Alignment vertical = Qt::AlignTop;
+        QString minimumText;
+        TextStyle minimumStyle;
+
+        Cell &atLeastAsWideAs(const QString &text, const TextStyle &style = {})
+        {
+            minimumText = text;
+            minimumStyle = style;
+            return *this;
+        }
     };
     static Cell flex(double ratio, BlockPtr block = nullptr, Qt::Alignment vertical = Qt::AlignTop)
     {
@@ -50,9 +63,14 @@ public:
 
     double layout(const LayoutContext &ctx, double width) override;
     void paint(PaintContext &ctx, const QRectF &rect) const override;
+    std::vector<Fragment> fragments(const LayoutContext &ctx, double width) override;
     void forEachChild(const std::function<void(const Block &)> &f) const override;
+    // Cell widths of the last layout.
+    const std::vector<double> &widths() const { return m_widths; }
 
 private:
+    std::vector<double> cellWidths(const LayoutContext &ctx, double width) const;
+
     std::vector<Cell> m_cells;
     double m_minHeight = 0;
     std::vector<double> m_widths;
@@ -96,6 +114,8 @@ public:
 
     double layout(const LayoutContext &ctx, double width) override;
     void paint(PaintContext &ctx, const QRectF &rect) const override;
+    // The top and bottom margins as spacing around the child's pieces.
+    std::vector<Fragment> fragments(const LayoutContext &ctx, double width) override;
     void forEachChild(const std::function<void(const Block &)> &f) const override { f(*m_child); }
 
 private:
@@ -103,14 +123,19 @@ private:
     BlockPtr m_child;
 };
 
-// A block that is never split: when it does not fit in the rest of a page it
-// starts on the next one.
+// A block that is not split: when it does not fit in the rest of a page it
+// starts on the next one. A block taller than a whole page draws its
+// shrinkable pictures shorter when that makes it fit on one (a portrait picture
+// down to as short as it is wide, no shorter); failing that, it is split into
+// its children's pieces, so that nothing of it is cut off.
 class KeepTogether : public Block {
 public:
     explicit KeepTogether(BlockPtr child) : m_child(std::move(child)) {}
     // Also moved to the next page when what follows it does not fit below it
     // there (for a heading).
     void setKeepWithNext(bool keep) { m_keepWithNext = keep; }
+    // Pictures of the block, side by side in one row, that may be drawn shorter.
+    void setShrinkable(std::vector<std::shared_ptr<Picture>> pictures) { m_shrinkable = std::move(pictures); }
 
     double layout(const LayoutContext &ctx, double width) override { return m_child->layout(ctx, width); }
     void paint(PaintContext &ctx, const QRectF &rect) const override { m_child->paint(ctx, rect); }
@@ -120,6 +145,7 @@ public:
 private:
     BlockPtr m_child;
     bool m_keepWithNext = false;
+    std::vector<std::shared_ptr<Picture>> m_shrinkable;
 };
 
 } // namespace pdf

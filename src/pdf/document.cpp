@@ -41,10 +41,11 @@ void paginate(size_t sectionIndex, const SectionLayout &layout, std::vector<Page
         if (f.keepWithNext && i + 1 < frags.size() && need + frags[i + 1].height <= room)
             need += frags[i + 1].height;
         if (y > 0 && y + need > room + kTolerance) {
-            pages.push_back({sectionIndex, {}});
-            y = 0;
+            // Spacing that does not fit is dropped; it never starts a page.
             if (f.discardAtBreak)
                 continue;
+            pages.push_back({sectionIndex, {}});
+            y = 0;
             if (f.repeatHeader) {
                 pages.back().items.push_back({f.repeatHeader.get(), 0});
                 y = f.repeatHeader->height;
@@ -53,6 +54,31 @@ void paginate(size_t sectionIndex, const SectionLayout &layout, std::vector<Page
         pages.back().items.push_back({&f, y});
         y += f.height;
     }
+}
+
+QString xmlEscaped(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+QByteArray xmpMetadata(const Properties &p)
+{
+    const auto alt = [](const QString &text) {
+        return QStringLiteral("<rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt>").arg(xmlEscaped(text));
+    };
+    const QString xmp =
+        QStringLiteral("<?xpacket begin=\"\uFEFF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+                       "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+                       "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+                       "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+                       "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">\n"
+                       "<dc:title>%1</dc:title>\n"
+                       "<dc:creator><rdf:Seq><rdf:li>%2</rdf:li></rdf:Seq></dc:creator>\n"
+                       "<dc:description>%3</dc:description>\n"
+                       "<xmp:CreatorTool>%4</xmp:CreatorTool>\n"
+                       "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>")
+            .arg(alt(p.title), xmlEscaped(p.author), alt(p.subject), xmlEscaped(p.creator));
+    return xmp.toUtf8();
 }
 
 } // namespace
@@ -74,8 +100,12 @@ Pagination Document::write(QIODevice *device) const
     writer.setResolution(1200);
     writer.setPageSize(m_pageSize);
     writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+    writer.setTitle(m_properties.title);
+    writer.setCreator(m_properties.creator);
+    if (!m_properties.title.isEmpty() || !m_properties.author.isEmpty() || !m_properties.subject.isEmpty())
+        writer.setDocumentXmpMetadata(xmpMetadata(m_properties));
 
-    const LayoutContext ctx(&writer, m_theme);
+    LayoutContext ctx(&writer, m_theme);
     const QSizeF page = m_pageSize.size(QPageSize::Point);
     const double width = page.width() - m_margins.left() - m_margins.right();
     const double textHeight = page.height() - m_margins.top() - m_margins.bottom();
@@ -92,6 +122,7 @@ Pagination Document::write(QIODevice *device) const
         // Footers differ only in their numbers, which do not change their height.
         const double footerHeight = section.footer ? section.footer(1, 1)->layout(ctx, width) : 0;
         layout.bodyHeight = textHeight - layout.headerHeight - footerHeight;
+        ctx.setPageRoom(layout.bodyHeight);
         for (const BlockPtr &block : section.content) {
             std::vector<Fragment> part = block->fragments(ctx, width);
             std::move(part.begin(), part.end(), std::back_inserter(layout.fragments));

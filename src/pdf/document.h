@@ -30,9 +30,23 @@ struct Pagination {
     std::vector<int> firstPages;
 };
 
+// What a PDF reader shows as the document's properties.
+struct Properties {
+    QString title;
+    QString author;
+    QString subject;
+    QString creator;
+};
+
 class Document {
 public:
     Document();
+
+    // Title and creator go into the document information; all four into its
+    // XMP metadata (dc:title, dc:creator, dc:description, xmp:CreatorTool), the
+    // only place Qt's writer has for author and subject.
+    void setProperties(Properties properties) { m_properties = std::move(properties); }
+    const Properties &properties() const { return m_properties; }
 
     void setTheme(Theme theme) { m_theme = std::move(theme); }
     const Theme &theme() const { return m_theme; }
@@ -60,6 +74,7 @@ public:
 
 private:
     Theme m_theme;
+    Properties m_properties;
     QPageSize m_pageSize;
     QMarginsF m_margins;
     std::vector<Section> m_sections;

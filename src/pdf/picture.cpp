@@ -105,7 +105,7 @@ QSize Picture::decodeSize() const
     return px.expandedTo(QSize(1, 1));
 }
 
-double Picture::layout(const LayoutContext &, double width)
+double Picture::layout(const LayoutContext &ctx, double width)
 {
     if (!m_natural.isValid())
         m_natural = m_source.size();
@@ -127,8 +127,12 @@ double Picture::layout(const LayoutContext &, double width)
             h = w / aspect;
         }
     }
-    if (m_maxHeight > 0 && h > m_maxHeight) {
-        h = m_maxHeight;
+    // Never taller than a page's body, where that is known: a picture is one piece.
+    double maxHeight = m_maxHeight;
+    if (ctx.pageRoom() > 0)
+        maxHeight = maxHeight > 0 ? std::min(maxHeight, ctx.pageRoom()) : ctx.pageRoom();
+    if (maxHeight > 0 && h > maxHeight) {
+        h = maxHeight;
         w = h * aspect;
     }
     m_drawn = QSizeF(w, h);

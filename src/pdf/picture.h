@@ -38,7 +38,8 @@ private:
 
 // A picture scaled with its proportions kept: to the given width and/or height
 // (fitting inside both when both are set), else to the full width available;
-// never wider than the available width. Aligned horizontally within that width.
+// never wider than the available width, nor taller than the maximum height or
+// a page's body. Aligned horizontally within that width.
 class Picture : public Block {
 public:
     // Pictures are decoded at this resolution of their drawn size.

@@ -7,7 +7,10 @@ namespace pdf {
 
 // A pie in a box of fixed height, with an optional title above it. Slices run
 // clockwise from twelve o'clock; a slice with a legend text has it placed next
-// to its middle.
+// to its middle. The pie keeps at least half of the box's smaller side as
+// its diameter: legends wrap to the room left beside it, and a legend still too
+// tall for the room above and below it is shortened with an ellipsis, keeping
+// its last line (the share), so that no legend leaves the box.
 class PieChart : public Block {
 public:
     struct Slice {
@@ -33,11 +36,17 @@ public:
     double legendOffset() const { return m_offset; }
     // Radius of the last layout.
     double radius() const { return m_radius; }
+    // Where the legends of the last layout are drawn when the chart is painted
+    // into `rect` (slices without a legend: an empty rectangle), and their texts.
+    std::vector<QRectF> legendRects(const QRectF &rect) const;
+    QStringList legendTexts() const;
 
     double layout(const LayoutContext &ctx, double width) override;
     void paint(PaintContext &ctx, const QRectF &rect) const override;
 
 private:
+    QPointF centre(const QRectF &rect) const;
+
     double m_height;
     std::vector<Slice> m_slices;
     QString m_title;

@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 
 namespace report {
@@ -81,9 +82,11 @@ double totalLoss(const std::vector<StatisticsRow> &rows)
 
 int percentOf(double loss, double total)
 {
-    if (total == 0)
+    const double share = loss / total * 100;
+    // A zero, tiny or infinite total gives no share (or one no int can hold).
+    if (total == 0 || !std::isfinite(share))
         return 0;
-    return int(std::floor(loss / total * 100));
+    return int(std::clamp(std::floor(share), -100.0, 100.0));
 }
 
 QColor sliceColor(int position)

@@ -37,7 +37,8 @@ std::vector<GradeRow> rowsByGrade(const std::vector<Leak> &leaks);
 // Sum of the loss column, added in row order.
 double totalLoss(const std::vector<StatisticsRow> &rows);
 
-// Share of `loss` in `total` in whole percent, rounded down; 0 when total is 0.
+// Share of `loss` in `total` in whole percent, rounded down and held within
+// -100 to 100; 0 when total is 0 or the share is not a finite number.
 int percentOf(double loss, double total);
 
 // Colour of the slice at `position` (from 1). The first 99 are the Material

@@ -32,6 +32,14 @@ QString text(const QString &pdf, int page)
     return run(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-"));
 }
 
+QString info(const QString &pdf, bool metadata)
+{
+    QStringList args{QStringLiteral("-enc"), QStringLiteral("UTF-8")};
+    if (metadata)
+        args << QStringLiteral("-meta");
+    return run(QStringLiteral("pdfinfo"), args << pdf);
+}
+
 int pageCount(const QString &pdf)
 {
     static const QRegularExpression pages(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption);

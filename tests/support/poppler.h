@@ -13,6 +13,8 @@ namespace poppler {
 QString text(const QString &pdf, int page = 0);
 // pdfinfo's page count; -1 when pdfinfo fails.
 int pageCount(const QString &pdf);
+// pdfinfo's listing of the document information, or with `metadata` its XMP metadata.
+QString info(const QString &pdf, bool metadata = false);
 
 struct Image {
     int page = 0;
