@@ -73,11 +73,16 @@ void TestDatabase::firstStartCreatesFolderFileAndExactSchema()
 
     const QStringList sql = query(env.dbPath(), "SELECT sql FROM sqlite_master WHERE type = 'table' ORDER BY rowid");
     QStringList expected;
-    for (const auto &statement : DBManager::schema()) {
+    // The five tables, then ours beside them.
+    std::vector<std::string> statements(DBManager::schema().begin(), DBManager::schema().end());
+    for (const auto &extra : DBManager::extraTables())
+        statements.push_back(extra.statement);
+    for (const auto &statement : statements) {
         // SQLite keeps the statement text without its final ";" and what follows.
         QString text = QString::fromStdString(statement);
         expected << text.left(text.lastIndexOf(QLatin1Char(';')));
     }
+    QCOMPARE(expected.size(), 6);
     QCOMPARE(sql, expected);
     QVERIFY(sql.first().startsWith("CREATE TABLE leak(\n  id TEXT PRIMARY KEY,\n  project_id    TEXT,\n"));
     QCOMPARE(query(env.dbPath(), "PRAGMA journal_mode"), QStringList{"wal"});
@@ -96,7 +101,7 @@ void TestDatabase::concurrentFirstRequestsShareOneOpening()
     for (int i = 1; i < 5; ++i)
         QCOMPARE(waitTask(std::move(requests[size_t(i)])), first);
     QCOMPARE(DBManager::openingCount(), 1);
-    QCOMPARE(query(env.dbPath(), "SELECT count(*) FROM sqlite_master WHERE type = 'table'"), QStringList{"5"});
+    QCOMPARE(query(env.dbPath(), "SELECT count(*) FROM sqlite_master WHERE type = 'table'"), QStringList{"6"});
 
     ConsoleCapture out;
     QCOMPARE(waitTask(DBManager::getDB()), first);
@@ -147,14 +152,15 @@ void TestDatabase::secondStartExecutesNoStatement()
 {
     TestEnv env;
     {
-        // The log sees the first start create the five tables.
+        // The log sees the first start create the five tables and the energy table.
         StatementLog log;
         QVERIFY(waitTask(DBManager::getDB()));
         const QStringList writes = StatementLog::writes();
-        QCOMPARE(writes.size(), 6);
+        QCOMPARE(writes.size(), 7);
         QCOMPARE(writes.first(), QStringLiteral("BEGIN IMMEDIATE"));
         QVERIFY(writes[1].startsWith("CREATE TABLE leak("));
-        QVERIFY(writes.last().startsWith("CREATE TABLE unit_system("));
+        QVERIFY(writes[5].startsWith("CREATE TABLE unit_system("));
+        QVERIFY(writes.last().startsWith("CREATE TABLE project_energy("));
     }
     waitTask(ProjectManager::createProject(fixtures::project()));
     env.restart();
@@ -343,7 +349,7 @@ void TestDatabase::sqlTextInValuesIsStoredAsText()
     waitTask(ProjectManager::createProject(p));
     waitTask(ProjectManager::deleteProject(fixtures::project("' OR '1'='1")));
     QCOMPARE(waitTask(ProjectManager::getAllProject())->at(0), p);
-    QCOMPARE(query(env.dbPath(), "SELECT count(*) FROM sqlite_master WHERE type = 'table'"), QStringList{"5"});
+    QCOMPARE(query(env.dbPath(), "SELECT count(*) FROM sqlite_master WHERE type = 'table'"), QStringList{"6"});
 }
 
 void TestDatabase::networkSharesAreRecognised_data()

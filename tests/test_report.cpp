@@ -5,6 +5,7 @@
 #include "pdf/table.h"
 #include "pdf/text.h"
 #include "report/leak_statistics.h"
+#include "report/year_totals.h"
 #include "utils/assets.h"
 #include "utils/utils.h"
 
@@ -87,6 +88,7 @@ class TestReport : public QObject
         ServiceCompany company = fixtures::serviceCompany();
         std::vector<Leak> leaks;
         std::vector<Leak> selected;
+        ReportOptions options;
     };
 
     QString generate(const Inputs &in, const QString &name = QStringLiteral("report.pdf"))
@@ -95,7 +97,8 @@ class TestReport : public QObject
         const QString file =
             waitTask(PdfVXRApi::generate(name, in.project, summary, in.customer, in.company, in.leaks, in.selected,
                                          {StorageManager::appPath(), StorageManager::instance().getLogoPath(),
-                                          StorageManager::docPath()}));
+                                          StorageManager::docPath()},
+                                         in.options));
         // VXR_KEEP_REPORTS=<folder> keeps a copy of every report, to look at the pages.
         if (const QString keep = qEnvironmentVariable("VXR_KEEP_REPORTS"); !keep.isEmpty()) {
             const QString copy = QStringLiteral("%1/%2_%3").arg(keep, QString::fromLatin1(QTest::currentTestFunction()), name);
@@ -583,6 +586,91 @@ private slots:
         const pdf::BlockPtr full = PdfVXRApi::buildLeakStatisticsPage(fewer, fixtures::project());
         for (const pdf::Text *text : blocksIn<pdf::Text>(full))
             QVERIFY(!text->text().contains(QStringLiteral("not in the tables")));
+    }
+
+    void yearTotals_data()
+    {
+        QTest::addColumn<QString>("flowUnit");
+        QTest::addColumn<double>("flowPerLeak");
+        QTest::addColumn<double>("air");
+        QTest::addColumn<double>("energy");
+        QTest::addColumn<QString>("volumeUnit");
+        // Two leaks, 8000 h, 6 kW per m³/min (16.99 kW per 100 cfm), 0.38 kg/kWh.
+        QTest::newRow("l/min") << "l/min" << 100.0 << 96000.0 << 9600.0 << "m³";
+        QTest::newRow("m3/h") << "m3/h" << 6.0 << 96000.0 << 9600.0 << "m³";
+        QTest::newRow("cfm") << "cfm" << 10.0 << 9600000.0 << 20.0 / 35.3146667 * 6 * 8000 << "ft³";
+    }
+    void yearTotals()
+    {
+        QFETCH(QString, flowUnit);
+        QFETCH(double, flowPerLeak);
+        QFETCH(double, air);
+        QFETCH(double, energy);
+        QFETCH(QString, volumeUnit);
+        Project project = fixtures::project();
+        project.flow_unit = flowUnit;
+        const std::vector<Leak> leaks = leaksWith(2, [&](Leak &l, int i) {
+            l.calculate_loss = flowPerLeak;
+            l.calculate_costs = 100 + i;
+            l.leakage_grade = i == 0 ? 2 : 9;
+        });
+        const report::YearTotals t = report::yearTotals(project, leaks, ProjectEnergy{});
+        QCOMPARE(t.leaks, qint64(2));
+        QCOMPARE(t.flow, 2 * flowPerLeak);
+        QCOMPARE(t.volumeUnit, volumeUnit);
+        QVERIFY2(std::abs(t.air - air) < 1e-6 * air, qPrintable(QString::number(t.air)));
+        QVERIFY2(std::abs(t.energy - energy) < 1e-6 * energy, qPrintable(QString::number(t.energy)));
+        QVERIFY(std::abs(t.co2 - energy * 0.38) < 1e-6 * energy);
+        QCOMPARE(t.cost, 201.0);
+        QCOMPARE(PdfVXRApi::gradeCounts(t.byGrade),
+                 QStringLiteral("Level 0: 0, Level 1: 0, Level 2: 1, Level 3: 0, Level 4: 0, Level 9: 1"));
+    }
+
+    void repairPrioritiesByCost()
+    {
+        const std::vector<Leak> leaks =
+            leaksWith(4, [](Leak &l, int i) { l.calculate_costs = QList<double>{10, 30, 20, 30}[i]; });
+        QStringList order;
+        QList<int> shares;
+        for (const report::PriorityRow &row : report::repairPriorities(leaks)) {
+            order << row.leak->id;
+            shares << qRound(row.cumulativeShare);
+        }
+        // Equal costs keep the list order.
+        QCOMPARE(order, (QStringList{"L2", "L4", "L3", "L1"}));
+        QCOMPARE(shares, (QList<int>{33, 67, 89, 100}));
+        const std::vector<Leak> free = leaksWith(2, [](Leak &l, int) { l.calculate_costs = 0; });
+        for (const report::PriorityRow &row : report::repairPriorities(free))
+            QCOMPARE(row.cumulativeShare, 0.0);
+    }
+
+    // The summary follows the front page: totals, the formulas with the values
+    // used, and the priority list, whose header repeats on every page.
+    void summarySectionFollowsTheFrontPage()
+    {
+        Inputs in;
+        in.leaks = leaksWith(1000, [](Leak &l, int i) {
+            l.tag = QStringLiteral("T%1").arg(i + 1, 4, 10, QLatin1Char('0'));
+            l.calculate_costs = i + 1;
+            l.calculate_loss = 1;
+        });
+        in.selected = in.leaks;
+        in.options = ReportOptions{true, ProjectEnergy{5, 0.5}};
+        const QString file = generate(in);
+        const QString page2 = simplifiedPage(file, 2);
+        for (const char *line :
+             {"Summary and repair priorities", "Leaks 1000 (Level 0: 0, Level 1: 0, Level 2: 1000, Level 3: 0, Level 4: 0)",
+              "Total flow 1000.00 l/min", "Air lost per year 480000 m³/year", "Cost per year 500500 EUR/year",
+              "Electrical energy per year 40000 kWh/year", "CO2 per year 20000 kg/year (20.0 t)",
+              "= 1000.00 l/min × 60 × 8000 h ÷ 1000 = 480000 m³",
+              "= 1.000 m³/min × 5.00 kW per m³/min × 8000 h = 40000 kWh", "= 40000 kWh × 0.500 kg/kWh = 20000 kg",
+              "Rank Tag Location Group Grade Flow(l/min) Cost/year(EUR) Cumulative", "1 T1000 Hall A Line 1 2 1.00 1000 0%"})
+            QVERIFY2(page2.contains(QString::fromUtf8(line)), line);
+        const int statistics = pageWith(file, QStringLiteral("Leak Statistics"));
+        QVERIFY2(statistics - 2 <= 22, qPrintable(QString::number(statistics)));
+        for (int page = 3; page < statistics; ++page)
+            QVERIFY(simplifiedPage(file, page).contains(QStringLiteral("Rank Tag Location Group Grade")));
+        QVERIFY(simplifiedPage(file, statistics - 1).contains(QStringLiteral("1000 T0001 Hall A Line 1 2 1.00 1 100%")));
     }
 
     void percentOf_data()

@@ -9,6 +9,7 @@
 #include "test_env.h"
 #include "wait_task.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QPushButton>
 #include <QThreadPool>
@@ -186,6 +187,36 @@ private slots:
         QCOMPARE(fakes->dialogs->lastMessage().title, QStringLiteral("Customer info error"));
     }
 
+    // The check box beside "Generate PDF" puts the summary in or leaves it out,
+    // with the project's energy figures, and the choice outlives the page.
+    void summaryBoxIsHonouredAndRemembered()
+    {
+        seed(fixtures::project(), fixtures::customer(), fixtures::serviceCompany());
+        waitTask(stores::get<ProjectState>().updateProjectAndLeaks(fixtures::project(), {}, ProjectEnergy{5.0, 0.5}));
+        const QString file = env->docPath() + QLatin1Char('/') + report_flow::reportFileName(fixtures::project());
+        bool lastChoice = true; // on before any choice
+        for (const bool wanted : {false, false, true}) {
+            auto page = std::make_unique<MyProjectDetailPage>(fixtures::project());
+            page->build();
+            QCOMPARE(page->summaryBox()->isChecked(), lastChoice);
+            page->summaryBox()->setChecked(wanted);
+            lastChoice = wanted;
+            fakes->dialogs->pressNext(QStringLiteral("Ok"));
+            const int before = int(fakes->dialogs->messages().size());
+            page->button(QStringLiteral("Generate PDF"))->click();
+            QTRY_VERIFY_WITH_TIMEOUT(int(fakes->dialogs->messages().size()) == before + 1
+                                         && fakes->dialogs->openCount() == 0, 60000);
+            const QString text = poppler::text(file);
+            QCOMPARE(text.contains(QLatin1String("Summary and repair priorities")), wanted);
+            if (wanted) {
+                // 300 l/min = 0.3 m³/min × 5 kW per m³/min × 8000 h = 12000 kWh; × 0.5 kg/kWh.
+                QVERIFY2(text.simplified().contains(QLatin1String("Electrical energy per year 12000 kWh/year")),
+                         qPrintable(text));
+                QVERIFY(text.simplified().contains(QLatin1String("CO2 per year 6000 kg/year (6.0 t)")));
+            }
+        }
+    }
+
     void fileNameAndPrintSelection()
     {
         seed(fixtures::project(), fixtures::customer(), fixtures::serviceCompany());
@@ -216,7 +247,9 @@ private slots:
         QVERIFY(list.contains(QLatin1String("-L1")));
         QVERIFY(list.contains(QLatin1String("-L3")));
         QVERIFY(!list.contains(QLatin1String("-L2")));
-        QVERIFY(poppler::text(file, 2).simplified().contains(QLatin1String("Hall A 3 300.00 2880")));
+        // The summary, on by default, follows the front page; then the statistics.
+        QVERIFY(poppler::text(file, 2).contains(QLatin1String("Summary and repair priorities")));
+        QVERIFY(poppler::text(file, 3).simplified().contains(QLatin1String("Hall A 3 300.00 2880")));
     }
 };
 

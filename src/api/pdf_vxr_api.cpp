@@ -76,7 +76,7 @@ PdfVXRApi::Resources PdfVXRApi::loadResources(const QString &appPath, const QStr
 
 QCoro::Task<QString> PdfVXRApi::generate(QString fileName, Project project, ProjectSummary summary,
                                          Customer customer, ServiceCompany company, std::vector<Leak> leaks,
-                                         std::vector<Leak> selectedLeaks, Folders folders)
+                                         std::vector<Leak> selectedLeaks, Folders folders, ReportOptions options)
 {
     const QString appPath = folders.app;
     const QString logoPath = folders.logo;
@@ -106,7 +106,7 @@ QCoro::Task<QString> PdfVXRApi::generate(QString fileName, Project project, Proj
                                 ? QStringLiteral("Compressed-air leak survey")
                                 : QStringLiteral("Compressed-air leak survey for ") + customer.name,
                             QStringLiteral("VXR")});
-    addSections(document, resources, project, summary, customer, company, leaks, selectedLeaks);
+    addSections(document, resources, project, summary, customer, company, leaks, selectedLeaks, options);
 
     QCoro::Task<QString> saving = PdfApi::saveDocument(fileName, std::move(document), folders.output);
     const QString path = co_await std::move(saving);
@@ -115,7 +115,8 @@ QCoro::Task<QString> PdfVXRApi::generate(QString fileName, Project project, Proj
 
 void PdfVXRApi::addSections(Document &document, const Resources &resources, const Project &project,
                             const ProjectSummary &summary, const Customer &customer, const ServiceCompany &company,
-                            const std::vector<Leak> &leaks, const std::vector<Leak> &selectedLeaks)
+                            const std::vector<Leak> &leaks, const std::vector<Leak> &selectedLeaks,
+                            const ReportOptions &options)
 {
     // One header block for every page, so the logo is decoded and embedded once.
     const BlockPtr header = buildPageHeader(resources.logo);
@@ -141,6 +142,8 @@ void PdfVXRApi::addSections(Document &document, const Resources &resources, cons
     front.add(buildProjectSummary2(project, summary));
     front.add(make<Divider>());
 
+    if (options.summary && !selectedLeaks.empty())
+        newSection().add(buildSummarySection(project, selectedLeaks, options.energy));
     newSection().add(buildLeakStatisticsPage(leaks, project));
     newSection().add(buildGroupStatisticsPage(leaks, project));
     newSection().add(buildLeakGradeStatisticsPage(leaks, project));

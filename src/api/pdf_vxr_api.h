@@ -3,6 +3,7 @@
 #include "models/customer.h"
 #include "models/leak.h"
 #include "models/project.h"
+#include "models/project_energy.h"
 #include "models/project_summary.h"
 #include "models/service_company.h"
 #include "pdf/block.h"
@@ -19,8 +20,18 @@
 
 #include <vector>
 
-// The PDF leak report of one project: front page, statistics by location, group
-// and grade, one block per selected leak, and the project's notes.
+// What a report holds besides the sections every report has.
+struct ReportOptions
+{
+    // The summary and repair priorities, right after the front page.
+    bool summary = false;
+    // The figures the summary turns air into electricity and CO2 with.
+    ProjectEnergy energy;
+};
+
+// The PDF leak report of one project: front page, (optionally) the summary and
+// repair priorities, statistics by location, group and grade, one block per
+// selected leak, and the project's notes.
 class PdfVXRApi
 {
 public:
@@ -46,7 +57,8 @@ public:
 
     static QCoro::Task<QString> generate(QString fileName, Project project, ProjectSummary summary,
                                          Customer customer, ServiceCompany company, std::vector<Leak> leaks,
-                                         std::vector<Leak> selectedLeaks, Folders folders);
+                                         std::vector<Leak> selectedLeaks, Folders folders,
+                                         ReportOptions options = {});
 
     // What a report is made of besides the records.
     struct Resources
@@ -68,7 +80,8 @@ public:
     // statistics' console lines.
     static void addSections(pdf::Document &document, const Resources &resources, const Project &project,
                             const ProjectSummary &summary, const Customer &customer, const ServiceCompany &company,
-                            const std::vector<Leak> &leaks, const std::vector<Leak> &selectedLeaks);
+                            const std::vector<Leak> &leaks, const std::vector<Leak> &selectedLeaks,
+                            const ReportOptions &options = {});
 
     // Layout pieces.
     static pdf::BlockPtr buildCustomHeader(const QString &title, double fontSize);
@@ -84,6 +97,13 @@ public:
     static pdf::BlockPtr buildServiceCompanyInfo2(const ServiceCompany &company);
     static pdf::BlockPtr buildProjectSummary2(const Project &project, const ProjectSummary &summary);
     static pdf::BlockPtr buildProjectNote(const Project &project);
+
+    // The summary section: totals per year of the selected leaks with their
+    // formulas, and the repair priorities.
+    static pdf::BlockPtr buildSummarySection(const Project &project, const std::vector<Leak> &selectedLeaks,
+                                             const ProjectEnergy &energy);
+    // "Level 0: 1, Level 1: 0, ..."
+    static QString gradeCounts(const std::vector<std::pair<qint64, qint64>> &byGrade);
 
     // Statistics sections; an empty leak list gives an empty block.
     static pdf::BlockPtr buildLeakStatisticsPage(const std::vector<Leak> &leaks, const Project &project);

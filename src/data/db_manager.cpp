@@ -81,14 +81,21 @@ std::unique_ptr<Database> open(const QString &path)
     // A file that has its tables is only read: the write transaction is
     // begun only when one is missing.
     const auto &names = DBManager::tableNames();
-    const bool complete = std::all_of(names.begin(), names.end(),
-                                      [&](const std::string &name) { return tableExists(*db, name); });
+    const auto &extras = DBManager::extraTables();
+    const bool complete =
+        std::all_of(names.begin(), names.end(), [&](const std::string &name) { return tableExists(*db, name); })
+        && std::all_of(extras.begin(), extras.end(),
+                       [&](const DBManager::ExtraTable &extra) { return tableExists(*db, extra.name); });
     if (!complete) {
         db->transaction([&] {
             const auto &statements = DBManager::schema();
             for (size_t i = 0; i < statements.size(); ++i) {
                 if (!tableExists(*db, names[i]))
                     db->exec(statements[i]);
+            }
+            for (const DBManager::ExtraTable &extra : extras) {
+                if (!tableExists(*db, extra.name))
+                    db->exec(extra.statement);
             }
         });
     }
@@ -182,6 +189,25 @@ const std::array<std::string, 5> &DBManager::tableNames()
 {
     static const std::array<std::string, 5> names = {"leak", "project", "service_company", "customer", "unit_system"};
     return names;
+}
+
+const std::vector<DBManager::ExtraTable> &DBManager::extraTables()
+{
+    // The energy figures of a project's report; the specific power in kW per m³/min.
+    static const std::vector<ExtraTable> tables = {
+        {"project_energy",
+         "CREATE TABLE project_energy(\n"
+         "  project_id     TEXT PRIMARY KEY,\n"
+         "  specific_power REAL NOT NULL,\n"
+         "  co2_factor     REAL NOT NULL\n"
+         ");\n"},
+    };
+    return tables;
+}
+
+bool DBManager::hasTable(Database &db, const std::string &name)
+{
+    return tableExists(db, name);
 }
 
 QString DBManager::databasePath()

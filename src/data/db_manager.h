@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Owns the one database connection of the run: "vxr.db" in the application
 // folder, opened on the first request and shared by every later one.
@@ -19,6 +20,16 @@ public:
     static const std::array<std::string, 5> &schema();
     // Table names in the order of schema().
     static const std::array<std::string, 5> &tableNames();
+    // Tables of our own beside the five (name, CREATE TABLE statement), made
+    // after them when missing. A file opened read-only may lack them: who
+    // reads one checks hasTable() first and takes its absence as no rows.
+    struct ExtraTable
+    {
+        std::string name;
+        std::string statement;
+    };
+    static const std::vector<ExtraTable> &extraTables();
+    static bool hasTable(Database &db, const std::string &name);
 
     // Yields the shared connection, or nullptr when it could not be opened.
     // Prints "Database :" and the path on every call.

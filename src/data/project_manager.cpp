@@ -1,5 +1,6 @@
 #include "data/project_manager.h"
 
+#include "data/project_energy_manager.h"
 #include "data/table_ops.h"
 
 namespace {
@@ -24,14 +25,24 @@ QCoro::Task<> ProjectManager::updateProject(Project project)
 
 QCoro::Task<> ProjectManager::deleteProject(Project project)
 {
-    co_await tableops::remove(table, std::move(project));
+    Database &db = tableops::require(co_await DBManager::getDB());
+    db.transaction([&] {
+        Statement st(db, "DELETE FROM " + quoteIdentifier(table) + " WHERE id = ?");
+        st.bind(1, project.id);
+        st.run();
+        if (DBManager::hasTable(db, "project_energy"))
+            ProjectEnergyManager::remove(db, project.id);
+    });
 }
 
-QCoro::Task<> ProjectManager::updateProjectAndLeaks(Project project, std::vector<Leak> leaks)
+QCoro::Task<> ProjectManager::updateProjectAndLeaks(Project project, std::vector<Leak> leaks,
+                                                    std::optional<ProjectEnergy> energy)
 {
     Database &db = tableops::require(co_await DBManager::getDB());
     db.transaction([&] {
         tableops::updateRows(db, table, std::vector<Project>{project});
         tableops::updateRows(db, "leak", leaks);
+        if (energy)
+            ProjectEnergyManager::write(db, project.id, *energy);
     });
 }

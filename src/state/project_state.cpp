@@ -1,11 +1,16 @@
 #include "state/project_state.h"
 
+#include "data/project_energy_manager.h"
 #include "data/project_manager.h"
 #include "state/stores.h"
 
 QCoro::Task<> ProjectState::getAllProject()
 {
-    return load(&ProjectManager::getAllProject, "project");
+    // The energy rows first: listeners of the projects may ask for them.
+    auto energy = co_await ProjectEnergyManager::getAll();
+    if (energy)
+        m_energy = std::move(*energy);
+    co_await load(&ProjectManager::getAllProject, "project");
 }
 
 QCoro::Task<> ProjectState::createProject(Project project)
@@ -20,10 +25,13 @@ QCoro::Task<> ProjectState::updateProject(Project project)
 
 QCoro::Task<> ProjectState::deleteProject(Project project)
 {
-    return remove(&ProjectManager::deleteProject, std::move(project));
+    const QString id = project.id;
+    co_await remove(&ProjectManager::deleteProject, std::move(project));
+    m_energy.remove(id);
 }
 
-QCoro::Task<> ProjectState::updateProjectAndLeaks(Project project, std::vector<Leak> leaks)
+QCoro::Task<> ProjectState::updateProjectAndLeaks(Project project, std::vector<Leak> leaks,
+                                                  std::optional<ProjectEnergy> energy)
 {
     LeakState &leakState = stores::get<LeakState>();
     if (!m_cache.find(project.id))
@@ -32,7 +40,9 @@ QCoro::Task<> ProjectState::updateProjectAndLeaks(Project project, std::vector<L
         if (!leakState.leakByID(leak.id))
             throwUnknownRecord("Leak", leak.id);
     }
-    co_await ProjectManager::updateProjectAndLeaks(project, leaks);
+    co_await ProjectManager::updateProjectAndLeaks(project, leaks, energy);
+    if (energy)
+        m_energy.insert(project.id, *energy);
     m_cache.replace(project);
     leakState.cacheWrittenLeaks(leaks);
     nofity();

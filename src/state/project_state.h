@@ -2,7 +2,10 @@
 
 #include "models/leak.h"
 #include "models/project.h"
+#include "models/project_energy.h"
 #include "state/cached_store.h"
+
+#include <QHash>
 
 class ProjectState : public CachedStore<Project>
 {
@@ -13,12 +16,21 @@ public:
     const std::vector<Project> &projectList() const { return m_cache.list(); }
     std::optional<Project> findProjectByID(const QString &id) const { return m_cache.copy(id); }
 
+    // The energy figures of a project's report: its own, or the defaults.
+    ProjectEnergy energyOf(const QString &projectId) const { return m_energy.value(projectId); }
+
+    // Loads the projects and their energy figures.
     QCoro::Task<> getAllProject();
     QCoro::Task<> createProject(Project project);
     QCoro::Task<> updateProject(Project project);
+    // Deletes the project with its energy figures.
     QCoro::Task<> deleteProject(Project project);
-    // Rewrites the project and some of its leaks in one database transaction;
-    // both caches change only when it succeeded. Notifies this store and,
-    // when leaks were given, the leak store.
-    QCoro::Task<> updateProjectAndLeaks(Project project, std::vector<Leak> leaks);
+    // Rewrites the project, some of its leaks and (when given) its energy
+    // figures in one database transaction; the caches change only when it
+    // succeeded. Notifies this store and, when leaks were given, the leak store.
+    QCoro::Task<> updateProjectAndLeaks(Project project, std::vector<Leak> leaks,
+                                        std::optional<ProjectEnergy> energy = std::nullopt);
+
+private:
+    QHash<QString, ProjectEnergy> m_energy;
 };

@@ -2,6 +2,8 @@
 
 #include "data/storage_manager.h"
 
+#include <QSettings>
+
 namespace storage {
 
 QString appFolder()
@@ -22,6 +24,29 @@ QString projectFolder(const QString &projectId)
 QString projectFolder(const QString &appFolder, const QString &projectId)
 {
     return StorageManager::projectFolder(appFolder, projectId);
+}
+
+namespace {
+
+const QString kSummaryKey = QStringLiteral("report/summary");
+
+QString settingsFile()
+{
+    return StorageManager::appPath() + QStringLiteral("/vxr.ini");
+}
+
+} // namespace
+
+bool reportSummaryWanted()
+{
+    return QSettings(settingsFile(), QSettings::IniFormat).value(kSummaryKey, true).toBool();
+}
+
+void setReportSummaryWanted(bool wanted)
+{
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    settings.setValue(kSummaryKey, wanted);
+    settings.sync();
 }
 
 QString logoFile()

@@ -21,4 +21,9 @@ QString logoFile();
 QCoro::Task<bool> saveLogo(const QString &source, const QByteArray &bytes);
 QCoro::Task<bool> deleteLogo();
 
+// Whether reports have the summary and repair priorities: the user's last
+// choice, kept in "vxr.ini" in the application folder; true before any.
+bool reportSummaryWanted();
+void setReportSummaryWanted(bool wanted);
+
 } // namespace storage

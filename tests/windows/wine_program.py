@@ -6,7 +6,7 @@ Usage: wine_program.py ZIP PROBE_EXE WORK_DIR SOURCE_DIR
 The zip is unpacked as the user unzips it and VXR.exe started in a fresh wine
 prefix whose Documents folder lies inside WORK_DIR:
   1. at 96 DPI the window "VXR" opens at (10, 10), 1280 x 720, its page painted
-     (app bar, "Import Project"), and vxr.db holds exactly the five tables;
+     (app bar, "Import Project"), and vxr.db holds the five tables and the energy table;
      closing the window ends the program with exit code 0;
   2. a survey folder is imported through the folder chooser, the project opened
      and its report generated; the PDF is read back with pdftotext;
@@ -198,10 +198,12 @@ def check_database():
     with sqlite3.connect(db) as connection:
         stored = [row[0] for row in connection.execute("SELECT sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY rowid")]
     expected = expected_schema()
-    if len(expected) != 5 or stored != expected:
-        fail(f"vxr.db holds {stored}, expected the five statements {expected}")
+    # After the five, the tables of our own beside them.
+    extras = [sql for sql in stored[len(expected):] if sql.startswith("CREATE TABLE project_energy(")]
+    if len(expected) != 5 or stored[:5] != expected or len(extras) != 1 or len(stored) != 6:
+        fail(f"vxr.db holds {stored}, expected the five statements {expected} and the energy table")
     else:
-        print("vxr.db: the five tables, created in the Windows documents folder", flush=True)
+        print("vxr.db: the five tables and the energy table, created in the Windows documents folder", flush=True)
 
 
 def seed_customer_and_company():

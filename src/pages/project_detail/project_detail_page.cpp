@@ -13,7 +13,9 @@
 #include "utils/console.h"
 #include "utils/detach.h"
 
+#include <QCheckBox>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -53,7 +55,17 @@ MyProjectDetailPage::MyProjectDetailPage(const Project &project, QWidget *parent
     m_generate = new QPushButton(QStringLiteral("Generate PDF"), content);
     m_generate->setAccessibleName(m_generate->text());
     connect(m_generate, &QPushButton::clicked, this, [this] { flows::detach(generatePdf()); });
-    column->addWidget(m_generate, 0, Qt::AlignLeft);
+    // Whether the report has the summary; the choice is kept for the next reports.
+    m_summaryBox = new QCheckBox(QStringLiteral("Summary and repair priorities"), content);
+    m_summaryBox->setAccessibleName(m_summaryBox->text());
+    m_summaryBox->setChecked(storage::reportSummaryWanted());
+    connect(m_summaryBox, &QCheckBox::toggled, this, [](bool checked) { storage::setReportSummaryWanted(checked); });
+    auto *reportRow = new QHBoxLayout;
+    reportRow->setSpacing(16);
+    reportRow->addWidget(m_generate);
+    reportRow->addWidget(m_summaryBox);
+    reportRow->addStretch();
+    column->addLayout(reportRow);
     column->addWidget(widgets::divider(content));
     column->addWidget(heading(QStringLiteral("Project Info"), 14, content));
     m_settings = new ProjectSettingsSection(content);
@@ -124,6 +136,7 @@ void MyProjectDetailPage::build()
     }
     console::print(QStringLiteral("...............calulate summary"));
     b.summary = ProjectSummary::of(b.project, b.leaks);
+    b.energy = stores::get<ProjectState>().energyOf(m_projectID);
 
     b.company = stores::get<ServiceCompanyState>().ensureServiceCompany();
     CustomerState &customers = stores::get<CustomerState>();
@@ -140,7 +153,7 @@ void MyProjectDetailPage::build()
 
     m_build = std::move(b);
     m_stack->setCurrentIndex(0);
-    m_settings->load(m_build->project, m_build->leaks, m_build->metric);
+    m_settings->load(m_build->project, m_build->leaks, m_build->metric, m_build->energy);
     m_summary->load(m_build->project, m_build->summary);
     m_customer->load(m_build->customer);
     m_leakList->load(m_build->project, m_build->leaks,

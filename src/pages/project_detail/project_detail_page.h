@@ -3,6 +3,7 @@
 #include "models/customer.h"
 #include "models/leak.h"
 #include "models/project.h"
+#include "models/project_energy.h"
 #include "models/project_summary.h"
 #include "models/service_company.h"
 #include "pages/widgets/text_form_field.h"
@@ -18,6 +19,7 @@ class CustomerSection;
 class LeakEditor;
 class LeakListSection;
 class ProjectSettingsSection;
+class QCheckBox;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -42,6 +44,7 @@ public:
         ProjectSummary summary;
         Customer customer;
         ServiceCompany company;
+        ProjectEnergy energy;
         bool metric = true;
     };
 
@@ -71,6 +74,8 @@ public:
     QString summaryValue(const QString &label) const;
     // "Generate PDF", "project.save" or "customer.save".
     QPushButton *button(const QString &name) const;
+    // "Summary and repair priorities" beside "Generate PDF".
+    QCheckBox *summaryBox() const { return m_summaryBox; }
     // The editor of a leak of the list, made now if it was not in view yet.
     LeakEditor *editor(const QString &leakId);
     // Every leak's editor in list order (all are made).
@@ -88,6 +93,7 @@ private:
     QStackedWidget *m_stack = nullptr;
     QLabel *m_error = nullptr;
     QPushButton *m_generate = nullptr;
+    QCheckBox *m_summaryBox = nullptr;
     ProjectSettingsSection *m_settings = nullptr;
     SummarySection *m_summary = nullptr;
     CustomerSection *m_customer = nullptr;

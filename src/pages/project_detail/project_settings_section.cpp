@@ -31,6 +31,16 @@ std::optional<double> parsePrice(const QString &text)
     return value;
 }
 
+// The specific power and the CO2 factor as typed: numbers within reason.
+constexpr double kMaxSpecificPower = 100;
+constexpr double kMaxCo2Factor = 5;
+
+QString powerLabel(bool imperial)
+{
+    return imperial ? QStringLiteral("Specific power (kW per 100 cfm) *")
+                    : QStringLiteral("Specific power (kW per m³/min) *");
+}
+
 // A unit row's menu button: its text is the arrow, so the style's own menu
 // indicator is left out (the button would show two arrows).
 class UnitMenuButton : public QToolButton
@@ -92,6 +102,24 @@ ProjectSettingsSection::ProjectSettingsSection(QWidget *parent) : QWidget(parent
     hours->setCheck([](const QString &text) {
         return text.toLongLong() >= 8784 ? QStringLiteral("hours/year should less then 8784(24*366)") : QString();
     });
+    auto *power = addField(QStringLiteral("project.power"), new TextFormField(powerLabel(false), 6, this));
+    power->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    power->setRequired(QStringLiteral("Specific power is Required"));
+    power->setCheck([](const QString &text) {
+        const std::optional<double> value = parsePrice(text);
+        return value && *value > 0 && *value <= kMaxSpecificPower
+                   ? QString()
+                   : QStringLiteral("Specific power must be a number above 0 and at most %1").arg(kMaxSpecificPower);
+    });
+    auto *co2 = addField(QStringLiteral("project.co2"), new TextFormField(QStringLiteral("CO2 factor (kg/kWh) *"), 6, this));
+    co2->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    co2->setRequired(QStringLiteral("CO2 factor is Required"));
+    co2->setCheck([](const QString &text) {
+        const std::optional<double> value = parsePrice(text);
+        return value && *value >= 0 && *value <= kMaxCo2Factor
+                   ? QString()
+                   : QStringLiteral("CO2 factor must be a number from 0 to %1").arg(kMaxCo2Factor);
+    });
     auto *note = addField(QStringLiteral("project.note"),
                           new TextFormField(QStringLiteral("Note/Additional survey info"), 100, this));
     note->setMaxLines(5);
@@ -101,6 +129,8 @@ ProjectSettingsSection::ProjectSettingsSection(QWidget *parent) : QWidget(parent
     left->addWidget(price);
     left->addWidget(currency);
     left->addWidget(hours);
+    left->addWidget(power);
+    left->addWidget(co2);
     left->addStretch();
 
     auto unitRow = [&](QLabel *&label, QLabel *&value, QToolButton *&menuButton) {
@@ -130,7 +160,8 @@ ProjectSettingsSection::ProjectSettingsSection(QWidget *parent) : QWidget(parent
     grid->addWidget(m_save, 1, 0, 1, 2, Qt::AlignLeft);
 }
 
-void ProjectSettingsSection::load(const Project &project, const std::vector<Leak> &leaks, bool metric)
+void ProjectSettingsSection::load(const Project &project, const std::vector<Leak> &leaks, bool metric,
+                                  const ProjectEnergy &energy)
 {
     m_project = project;
     m_leaks = leaks;
@@ -147,8 +178,37 @@ void ProjectSettingsSection::load(const Project &project, const std::vector<Leak
         m_fields[QStringLiteral("project.currency")]->setText(project.currency_unit);
         m_fields[QStringLiteral("project.hours")]->setText(QString::number(project.operating_hour_per_year));
         m_fields[QStringLiteral("project.note")]->setText(project.note);
+        m_energy = energy;
+        m_powerImperial = formImperial();
+        showPower(energy.specific_power);
+        m_fields[QStringLiteral("project.co2")]->setText(QString::number(energy.co2_factor));
     }
     updateUnitRows();
+}
+
+void ProjectSettingsSection::showPower(double perCubicMetrePerMinute)
+{
+    m_powerShownValue = perCubicMetrePerMinute;
+    m_powerShown = numtext::fixed(
+        m_powerImperial ? energy::perHundredCfm(perCubicMetrePerMinute) : perCubicMetrePerMinute, 2);
+    m_fields[QStringLiteral("project.power")]->setText(m_powerShown);
+}
+
+std::optional<double> ProjectSettingsSection::typedPower() const
+{
+    const QString text = m_fields[QStringLiteral("project.power")]->text().trimmed();
+    if (text == m_powerShown)
+        return m_powerShownValue;
+    const std::optional<double> value = parsePrice(text);
+    if (!value)
+        return std::nullopt;
+    return m_powerImperial ? energy::perCubicMetrePerMinute(*value) : *value;
+}
+
+bool ProjectSettingsSection::formImperial() const
+{
+    const QString flow = m_selectedFlowUnit.value_or(m_project ? m_project->flow_unit : QString());
+    return flow == QLatin1String("cfm");
 }
 
 ProjectSettingsSection::Values ProjectSettingsSection::values() const
@@ -164,6 +224,12 @@ ProjectSettingsSection::Values ProjectSettingsSection::values() const
     v.flowUnit = m_selectedFlowUnit.value_or(project.flow_unit);
     v.pressureUnit = m_selectedPressureUnit.value_or(project.pressure_unit);
     v.volumeUnit = m_selectedVolumeUnit.value_or(project.volume_unit);
+    v.powerText = m_fields[QStringLiteral("project.power")]->text();
+    v.co2Text = m_fields[QStringLiteral("project.co2")]->text();
+    const std::optional<double> power = typedPower();
+    const std::optional<double> co2 = parsePrice(v.co2Text);
+    if (power && co2)
+        v.energy = ProjectEnergy{*power, *co2};
     return v;
 }
 
@@ -181,6 +247,18 @@ void ProjectSettingsSection::updateUnitRows()
     TextFormField *price = m_fields[QStringLiteral("project.price")];
     price->setLabel(QStringLiteral("Cost/") + volume + QStringLiteral(" :*"));
     price->setRequired(QStringLiteral("Cost/") + volume + QStringLiteral(" is Required"));
+
+    // The specific power follows the unit system of the chosen flow unit; a
+    // typed number is converted with it.
+    const bool imperial = formImperial();
+    TextFormField *power = m_fields[QStringLiteral("project.power")];
+    if (imperial != m_powerImperial) {
+        const std::optional<double> typed = typedPower();
+        m_powerImperial = imperial;
+        if (typed)
+            showPower(*typed);
+    }
+    power->setLabel(powerLabel(imperial));
 
     QString flow = p.flow_unit;
     if (m_selectedFlowUnit) {
@@ -327,7 +405,14 @@ QCoro::Task<> ProjectSettingsSection::save()
                 converted.push_back(std::move(leak));
             }
         }
-        co_await stores::get<ProjectState>().updateProjectAndLeaks(updated, std::move(converted));
+        if (!form.energy)
+            throw std::runtime_error("The specific power or the CO2 factor is not a number");
+        // The energy row is written only when the figures changed.
+        std::optional<ProjectEnergy> energy;
+        if (!(*form.energy == m_energy))
+            energy = form.energy;
+        co_await stores::get<ProjectState>().updateProjectAndLeaks(updated, std::move(converted), energy);
+        m_energy = *form.energy;
         console::print(QStringLiteral("Save project info"));
     } catch (const std::exception &e) {
         error = platform::errorText(e);

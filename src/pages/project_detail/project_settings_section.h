@@ -2,6 +2,7 @@
 
 #include "models/leak.h"
 #include "models/project.h"
+#include "models/project_energy.h"
 #include "pages/widgets/text_form_field.h"
 #include "utils/units.h"
 
@@ -18,9 +19,11 @@ class QPushButton;
 class QToolButton;
 
 // The "Project Info" form of the detail page: name, price, currency, operating
-// hours, note, and the flow and pressure rows with their unit menus. A unit
-// choice changes only the form; Save writes the project and, when its units,
-// price or hours changed, every leak converted to them.
+// hours, the report's energy figures (specific power, CO2 factor), note, and
+// the flow and pressure rows with their unit menus. A unit choice changes only
+// the form (the specific power is shown in the chosen unit system); Save
+// writes the project, its energy figures when they changed and, when its
+// units, price or hours changed, every leak converted to them.
 class ProjectSettingsSection : public QWidget
 {
     Q_OBJECT
@@ -40,12 +43,17 @@ public:
         QString flowUnit;
         QString pressureUnit;
         QString volumeUnit;
+        QString powerText;
+        QString co2Text;
+        // The energy figures, the specific power per m³/min; nothing when a
+        // text is no finite number.
+        std::optional<ProjectEnergy> energy;
     };
 
     // Shows the project of a build, with its leaks (what Save converts). The
     // fields take the project's texts on the first load only and then keep what
     // was typed; the price label and the unit rows follow every load.
-    void load(const Project &project, const std::vector<Leak> &leaks, bool metric);
+    void load(const Project &project, const std::vector<Leak> &leaks, bool metric, const ProjectEnergy &energy = {});
     Values values() const;
 
     // The flow of the form's Save.
@@ -54,7 +62,7 @@ public:
     void choosePressureUnit(PressureUnit unit);
 
     // A field by key: "project.name", "project.price", "project.currency",
-    // "project.hours", "project.note".
+    // "project.hours", "project.power", "project.co2", "project.note".
     TextFormField *field(const QString &key) const { return m_fields.value(key); }
     QPushButton *saveButton() const { return m_save; }
     QString priceLabel() const;
@@ -67,6 +75,8 @@ public:
 
 private:
     void updateUnitRows();
+    // Whether the form's flow unit is cfm (the specific power per 100 cfm).
+    bool formImperial() const;
 
     std::optional<Project> m_project;
     std::vector<Leak> m_leaks;
@@ -74,6 +84,16 @@ private:
     bool m_filled = false;
     // The price of the last save, shown by later loads instead of the project's.
     std::optional<double> m_savedPrice;
+    ProjectEnergy m_energy;
+    // The unit system the specific power field's text is in, the text the
+    // form put there and the value per m³/min it stands for (so that showing
+    // it in the other system and back changes nothing).
+    bool m_powerImperial = false;
+    QString m_powerShown;
+    double m_powerShownValue = 0;
+    void showPower(double perCubicMetrePerMinute);
+    // The specific power typed, per m³/min; nothing for text that is no number.
+    std::optional<double> typedPower() const;
     std::optional<QString> m_selectedFlowUnit, m_selectedPressureUnit, m_selectedVolumeUnit;
 
     Form m_form;

@@ -7,6 +7,7 @@
 #include "utils/console.h"
 #include "utils/utils.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QPointer>
 
@@ -42,6 +43,7 @@ QCoro::Task<> run(MyProjectDetailPage &page, MyProjectDetailPage::Build inputs)
     if (!guard)
         co_return;
     std::vector<Leak> selected = page.selectedLeaks(inputs.leaks);
+    const ReportOptions options{page.summaryBox()->isChecked(), inputs.energy};
     for (const Leak &leak : selected)
         console::print(QStringLiteral("Print ") + leak.toString());
 
@@ -58,7 +60,7 @@ QCoro::Task<> run(MyProjectDetailPage &page, MyProjectDetailPage::Build inputs)
         QCoro::Task<QString> generating =
             PdfVXRApi::generate(fileName, inputs.project, inputs.summary, inputs.customer, inputs.company,
                                 inputs.leaks, std::move(selected),
-                                {storage::appFolder(), storage::logoFile(), storage::documentsFolder()});
+                                {storage::appFolder(), storage::logoFile(), storage::documentsFolder()}, options);
         try {
             path = co_await std::move(generating);
         } catch (const std::exception &e) {

@@ -1,0 +1,131 @@
+// The summary of the leak report: totals per year of the selected leaks (air,
+// cost, electricity, CO2) with the formulas behind them, and the repair
+// priorities.
+
+#include "api/pdf_vxr_api.h"
+
+#include "pdf/containers.h"
+#include "pdf/table.h"
+#include "pdf/text.h"
+#include "report/block_helpers.h"
+#include "report/year_totals.h"
+#include "utils/number_text.h"
+
+using namespace pdf;
+using report::make;
+
+namespace {
+
+const QColor kGrey800(0x42, 0x42, 0x42);
+
+BlockPtr subtitle(const QString &text)
+{
+    return make<Text>(text, TextStyle{}.withBold());
+}
+
+BlockPtr styled(std::shared_ptr<Table> table, std::vector<Qt::Alignment> cells, double size = 10, double padding = 4)
+{
+    table->setHeaderStyle(TextStyle{}.withBold().withColor(Qt::white).withSize(size));
+    table->setHeaderBackground(kGrey800);
+    table->setHeaderAlignments(cells);
+    table->setCellStyle(TextStyle{}.withSize(size));
+    table->setCellAlignments(std::move(cells));
+    table->setCellPadding(padding);
+    table->setRowRule(0.5, kGrey800);
+    return table;
+}
+
+// A whole number as text (costs, volumes, kWh, kg): no decimals.
+QString whole(double value)
+{
+    return numtext::fixed(value, 0);
+}
+
+} // namespace
+
+QString PdfVXRApi::gradeCounts(const std::vector<std::pair<qint64, qint64>> &byGrade)
+{
+    QStringList parts;
+    for (const auto &[grade, count] : byGrade)
+        parts << QStringLiteral("Level %1: %2").arg(grade).arg(count);
+    return parts.join(QStringLiteral(", "));
+}
+
+BlockPtr PdfVXRApi::buildSummarySection(const Project &project, const std::vector<Leak> &selectedLeaks,
+                                        const ProjectEnergy &energy)
+{
+    const report::YearTotals t = report::yearTotals(project, selectedLeaks, energy);
+    const QString currency = project.currency_unit;
+    auto column = make<Column>();
+    column->add(buildCustomHeader(QStringLiteral("Summary and repair priorities"), 14));
+    column->add(make<Divider>());
+
+    column->add(subtitle(QStringLiteral("Totals per year of the selected leaks")));
+    column->add(make<Spacer>(cm(0.1)));
+    const std::vector<QStringList> totals{
+        {QStringLiteral("Leaks"), QString::number(t.leaks) + QStringLiteral(" (") + gradeCounts(t.byGrade) + QLatin1Char(')')},
+        {QStringLiteral("Total flow"), numtext::fixed(t.flow, 2) + QLatin1Char(' ') + t.flowUnit},
+        {QStringLiteral("Air lost per year"), whole(t.air) + QLatin1Char(' ') + t.volumeUnit + QStringLiteral("/year")},
+        {QStringLiteral("Cost per year"), whole(t.cost) + QLatin1Char(' ') + currency + QStringLiteral("/year")},
+        {QStringLiteral("Electrical energy per year"), whole(t.energy) + QStringLiteral(" kWh/year")},
+        {QStringLiteral("CO2 per year"), whole(t.co2) + QStringLiteral(" kg/year (")
+                                             + numtext::fixed(t.co2 / 1000, 1) + QStringLiteral(" t)")},
+    };
+    column->add(styled(make<Table>(QStringList{QStringLiteral("Figure"), QStringLiteral("Value")}, totals),
+                       {Qt::AlignLeft, Qt::AlignLeft}));
+    column->add(make<Spacer>(cm(0.3)));
+
+    // How every figure was made, with the values used.
+    const QString hours = QString::number(t.hours) + QStringLiteral(" h");
+    QString air;
+    if (t.flowUnit == QLatin1String("l/min"))
+        air = QStringLiteral("%1 l/min × 60 × %2 ÷ 1000").arg(numtext::fixed(t.flow, 2), hours);
+    else if (t.flowUnit == QLatin1String("m3/h"))
+        air = QStringLiteral("%1 m3/h × %2").arg(numtext::fixed(t.flow, 2), hours);
+    else
+        air = QStringLiteral("%1 %2 × 60 × %3").arg(numtext::fixed(t.flow, 2), t.flowUnit, hours);
+    // Each formula, then the same with the values used.
+    const std::vector<std::pair<QString, QString>> formulas{
+        {QStringLiteral("Air lost per year = flow × 60 min × operating hours"),
+         QStringLiteral("= %1 = %2 %3").arg(air, whole(t.air), t.volumeUnit)},
+        {QStringLiteral("Cost per year = the sum of the leaks' yearly costs"),
+         QStringLiteral("(each: flow × operating hours × Cost/%1 of %2 %3)")
+             .arg(project.volume_unit, numtext::fixed(project.cost_per_unit, 2), currency)},
+        {QStringLiteral("Electrical energy per year = flow × specific power × operating hours"),
+         QStringLiteral("= %1 %2 × %3 %4 × %5 = %6 kWh")
+             .arg(numtext::fixed(t.powerFlow, 3), t.powerFlowUnit, numtext::fixed(t.specificPower, 2), t.powerUnit,
+                  hours, whole(t.energy))},
+        {QStringLiteral("CO2 per year = electrical energy × CO2 factor"),
+         QStringLiteral("= %1 kWh × %2 kg/kWh = %3 kg").arg(whole(t.energy), numtext::fixed(t.co2Factor, 3), whole(t.co2))},
+    };
+    column->add(make<Text>(QStringLiteral("How the figures are made:"), TextStyle{}.withSize(9).withBold()));
+    for (const auto &[formula, values] : formulas) {
+        column->add(make<Text>(formula, TextStyle{}.withSize(9)));
+        column->add(make<Padding>(QMarginsF(20, 0, 0, 2), make<Text>(values, TextStyle{}.withSize(9))));
+    }
+    column->add(make<Spacer>(cm(0.5)));
+
+    column->add(buildCustomHeader(QStringLiteral("Repair priorities"), 12));
+    column->add(make<Text>(QStringLiteral("The selected leaks by yearly cost, highest first; the last column is the "
+                                          "share of the total cost removed by repairing every leak down to that row."),
+                           TextStyle{}.withSize(9)));
+    column->add(make<Spacer>(cm(0.2)));
+    std::vector<QStringList> rows;
+    for (const report::PriorityRow &row : report::repairPriorities(selectedLeaks)) {
+        const Leak &leak = *row.leak;
+        rows.push_back({QString::number(row.rank), leak.tag, leak.location, leak.grp, QString::number(leak.leakage_grade),
+                        numtext::fixed(leak.calculate_loss, 2), whole(leak.calculate_costs),
+                        numtext::fixed(row.cumulativeShare, 0) + QLatin1Char('%')});
+    }
+    auto priorities = make<Table>(
+        QStringList{QStringLiteral("Rank"), QStringLiteral("Tag"), QStringLiteral("Location"), QStringLiteral("Group"),
+                    QStringLiteral("Grade"), QStringLiteral("Flow(") + t.flowUnit + QLatin1Char(')'),
+                    QStringLiteral("Cost/year(") + currency + QLatin1Char(')'), QStringLiteral("Cumulative")},
+        std::move(rows));
+    // Small and tight, so that a thousand leaks take a few pages, not dozens.
+    column->add(styled(priorities,
+                       {Qt::AlignRight, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight,
+                        Qt::AlignRight, Qt::AlignRight},
+                       7, 1.5));
+    return column;
+}
