@@ -63,6 +63,10 @@ COMPANY = {
     "Contact Name": "Dana Reed",
 }
 NEW_PRICE = "0.6"  # per 1000cf
+# The report's energy figures, typed in the imperial system.
+NEW_POWER = "20"  # kW per 100 cfm
+NEW_CO2 = "0.4"  # kg per kWh
+CFM_PER_M3_PER_MIN = 35.3146667
 TIMEOUT = 30.0
 
 
@@ -528,6 +532,12 @@ def settings_to_imperial(vxr):
     vxr.check_named("project page in cfm")
     price = field(vxr, "Cost/1000cf :*")
     vxr.type_into(price, NEW_PRICE)
+    # The specific power is shown per 100 cfm once the flow is in cfm.
+    power = field(vxr, "Specific power (kW per 100 cfm) *")
+    shown = safe(lambda: power.queryText().getText(0, -1), "")
+    expect(shown == "16.99", f"the default 6 kW per m³/min shows as {shown!r} per 100 cfm, expected '16.99'")
+    vxr.type_into(power, NEW_POWER)
+    vxr.type_into(field(vxr, "CO2 factor (kg/kWh) *"), NEW_CO2)
     saves = vxr.find_all("push button", "Save")
     vxr.press(saves[0])
     vxr.answer("Save Project Info", "Done !", "Ok")
@@ -618,6 +628,8 @@ def tick_two_leaks(vxr):
 
 
 def generate_report(vxr, documents):
+    summary = vxr.find("check box", "Summary and repair priorities")
+    expect(checked(summary), "the summary box beside 'Generate PDF' starts ticked")
     generate = vxr.find_all("push button", "Generate PDF")
     expect(generate, "no button 'Generate PDF'")
     vxr.scroll_to(generate[0])
@@ -675,6 +687,12 @@ def check_database(app_dir, logo):
     expect(not wrong and company[0]["logo_url"] == "logo.img" and company[0]["update_at"] == "11111111111",
            f"service company row differs in {wrong}: {company[0]}")
 
+    energy = sql(db, "SELECT * FROM project_energy")
+    expect(len(energy) == 1 and energy[0]["project_id"] == PROJECT_ID
+           and close_to(energy[0]["specific_power"], float(NEW_POWER) * CFM_PER_M3_PER_MIN / 100)
+           and close_to(energy[0]["co2_factor"], float(NEW_CO2)),
+           f"energy row: {energy}, expected {NEW_POWER} kW per 100 cfm stored per m³/min and {NEW_CO2} kg/kWh")
+
     with open(logo, "rb") as a, open(os.path.join(app_dir, "logo"), "rb") as b:
         expect(a.read() == b.read(), "the logo file differs from the uploaded picture")
     integrity = sql(db, "PRAGMA integrity_check")
@@ -695,6 +713,17 @@ def check_report(documents, out_dir):
     expect(not missing, f"the report lacks {missing} (text in {out_dir}/report.txt)")
     unticked = [t for t in ("BBX", "Worn hose at the press") if t in text]
     expect(not unticked, f"the report shows the unticked leak: {unticked}")
+    # The summary's figures of the two ticked leaks, as the auditor recomputes them.
+    with open(FIXTURE) as f:
+        flows = {leak["tag"]: leak["calculate_loss"] * 0.0353 for leak in json.load(f)["leaks"]}
+    cfm = sum(v for tag, v in flows.items() if tag.endswith(("AAX", "CCX")))
+    kwh = cfm / 100 * float(NEW_POWER) * 8000
+    flat = " ".join(text.split())
+    figures = ["Summary and repair priorities", f"Total flow {cfm:.2f} cfm",
+               f"Air lost per year {cfm * 60 * 8000:.0f} ft³/year", f"Electrical energy per year {kwh:.0f} kWh/year",
+               f"CO2 per year {kwh * float(NEW_CO2):.0f} kg/year", f"× {float(NEW_POWER):.2f} kW per 100 cfm × 8000 h"]
+    wrong = [t for t in figures if t not in flat]
+    expect(not wrong, f"the report's summary lacks {wrong} (text in {out_dir}/report.txt)")
     pages = subprocess.run(["pdfinfo", report], capture_output=True, text=True, check=True).stdout
     expect("Pages:" in pages, f"pdfinfo: {pages}")
     subprocess.run(["pdftoppm", "-png", "-r", "60", "-f", "2", "-l", "2", "-singlefile", report,

@@ -46,6 +46,7 @@ private slots:
     void unitMenus();
     void saveConvertsEveryLeakToImperial();
     void saveWithoutChangesLeavesLeaks();
+    void energyFiguresFollowTheUnitSystemAndPersist();
     void failedSaveLeavesStoresAsInDatabase();
     void customerSaveAndChecks();
     void printSelection();
@@ -162,6 +163,14 @@ void TestProjectDetail::settingsChecks_data()
     QTest::newRow("blank name passes") << "project.name" << " " << "";
     QTest::newRow("empty currency") << "project.currency" << "" << "Currency is Required";
     QTest::newRow("empty price") << "project.price" << "" << "Cost/1000m3 is Required";
+    const QString power = QStringLiteral("Specific power must be a number above 0 and at most 100");
+    QTest::newRow("power 0") << "project.power" << "0" << power;
+    QTest::newRow("power 101") << "project.power" << "101" << power;
+    QTest::newRow("power abc") << "project.power" << "abc" << power;
+    QTest::newRow("power empty") << "project.power" << "" << "Specific power is Required";
+    QTest::newRow("power 7.5 passes") << "project.power" << "7.5" << "";
+    QTest::newRow("co2 below 0") << "project.co2" << "-0.1" << "CO2 factor must be a number from 0 to 5";
+    QTest::newRow("co2 0 passes") << "project.co2" << "0" << "";
 }
 
 void TestProjectDetail::settingsChecks()
@@ -331,6 +340,66 @@ void TestProjectDetail::saveConvertsEveryLeakToImperial()
     env->restart();
     waitTask(stores::get<LeakState>().getAllLeak());
     QCOMPARE(stores::get<LeakState>().findLeakByID("L2")->calculate_loss, 100 * 0.0353);
+}
+
+// The specific power is shown per m³/min or per 100 cfm as the chosen flow
+// unit goes, without drifting; it is stored per m³/min, only when changed,
+// and goes with its project.
+void TestProjectDetail::energyFiguresFollowTheUnitSystemAndPersist()
+{
+    seed(fixtures::project(), {fixtures::leak("L1")});
+    auto page = std::make_unique<MyProjectDetailPage>(fixtures::project());
+    TextFormField *power = page->field("project.power");
+    QCOMPARE(power->text(), QStringLiteral("6.00"));
+    QCOMPARE(power->label(), QStringLiteral("Specific power (kW per m³/min) *"));
+    QCOMPARE(page->field("project.co2")->text(), QStringLiteral("0.38"));
+    page->settings()->chooseFlowUnit(FlowUnit::CFM);
+    QCOMPARE(power->text(), QStringLiteral("16.99"));
+    QCOMPARE(power->label(), QStringLiteral("Specific power (kW per 100 cfm) *"));
+    page->settings()->chooseFlowUnit(FlowUnit::L_PER_MIN);
+    QCOMPARE(power->text(), QStringLiteral("6.00"));
+
+    // Unchanged figures write no row.
+    fakes->dialogs->pressNext("Ok");
+    waitTask(page->saveProjectSettings());
+    const auto energyRows = [this] {
+        sqlite3 *db = nullptr;
+        sqlite3_open(env->dbPath().toUtf8().constData(), &db);
+        int rows = -1;
+        sqlite3_exec(
+            db, "SELECT count(*) FROM project_energy",
+            [](void *out, int, char **values, char **) { return *static_cast<int *>(out) = atoi(values[0]), 0; },
+            &rows, nullptr);
+        sqlite3_close(db);
+        return rows;
+    };
+    QCOMPARE(energyRows(), 0);
+    env->restart();
+    waitTask(stores::get<ProjectState>().getAllProject());
+    QCOMPARE(stores::get<ProjectState>().energyOf("P1"), ProjectEnergy{});
+
+    // Typed in one system, saved from the other: stored as typed, per m³/min.
+    page = std::make_unique<MyProjectDetailPage>(fixtures::project());
+    page->field("project.power")->setText("7.5");
+    page->field("project.co2")->setText("0.2");
+    page->settings()->chooseFlowUnit(FlowUnit::CFM);
+    QCOMPARE(page->field("project.power")->text(), QStringLiteral("21.24"));
+    fakes->dialogs->pressNext("Ok");
+    waitTask(page->saveProjectSettings());
+    QCOMPARE(fakes->dialogs->lastMessage().content, QStringLiteral("Done !"));
+    QCOMPARE(stores::get<ProjectState>().energyOf("P1"), (ProjectEnergy{7.5, 0.2}));
+    page.reset();
+    env->restart();
+    waitTask(stores::get<ProjectState>().getAllProject());
+    QCOMPARE(stores::get<ProjectState>().energyOf("P1"), (ProjectEnergy{7.5, 0.2}));
+
+    // Deleting the project deletes its figures.
+    QCOMPARE(energyRows(), 1);
+    waitTask(stores::get<ProjectState>().deleteProject(fixtures::project()));
+    QCOMPARE(energyRows(), 0);
+    env->restart();
+    waitTask(stores::get<ProjectState>().getAllProject());
+    QCOMPARE(stores::get<ProjectState>().energyOf("P1"), ProjectEnergy{});
 }
 
 void TestProjectDetail::saveWithoutChangesLeavesLeaks()

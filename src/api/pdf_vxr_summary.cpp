@@ -78,12 +78,18 @@ BlockPtr PdfVXRApi::buildSummarySection(const Project &project, const std::vecto
     // How every figure was made, with the values used.
     const QString hours = QString::number(t.hours) + QStringLiteral(" h");
     QString air;
-    if (t.flowUnit == QLatin1String("l/min"))
-        air = QStringLiteral("%1 l/min × 60 × %2 ÷ 1000").arg(numtext::fixed(t.flow, 2), hours);
-    else if (t.flowUnit == QLatin1String("m3/h"))
-        air = QStringLiteral("%1 m3/h × %2").arg(numtext::fixed(t.flow, 2), hours);
-    else
-        air = QStringLiteral("%1 %2 × 60 × %3").arg(numtext::fixed(t.flow, 2), t.flowUnit, hours);
+    QString powerFlow; // the flow in the unit of the specific power
+    const QString flow = numtext::fixed(t.flow, 2) + QLatin1Char(' ') + t.flowUnit;
+    if (t.flowUnit == QLatin1String("l/min")) {
+        air = QStringLiteral("%1 × 60 × %2 ÷ 1000").arg(flow, hours);
+        powerFlow = flow + QStringLiteral(" ÷ 1000");
+    } else if (t.flowUnit == QLatin1String("m3/h")) {
+        air = QStringLiteral("%1 × %2").arg(flow, hours);
+        powerFlow = flow + QStringLiteral(" ÷ 60");
+    } else {
+        air = QStringLiteral("%1 × 60 × %2").arg(flow, hours);
+        powerFlow = t.imperial ? flow + QStringLiteral(" ÷ 100") : flow;
+    }
     // Each formula, then the same with the values used.
     const std::vector<std::pair<QString, QString>> formulas{
         {QStringLiteral("Air lost per year = flow × 60 min × operating hours"),
@@ -92,9 +98,8 @@ BlockPtr PdfVXRApi::buildSummarySection(const Project &project, const std::vecto
          QStringLiteral("(each: flow × operating hours × Cost/%1 of %2 %3)")
              .arg(project.volume_unit, numtext::fixed(project.cost_per_unit, 2), currency)},
         {QStringLiteral("Electrical energy per year = flow × specific power × operating hours"),
-         QStringLiteral("= %1 %2 × %3 %4 × %5 = %6 kWh")
-             .arg(numtext::fixed(t.powerFlow, 3), t.powerFlowUnit, numtext::fixed(t.specificPower, 2), t.powerUnit,
-                  hours, whole(t.energy))},
+         QStringLiteral("= %1 × %2 %3 × %4 = %5 kWh")
+             .arg(powerFlow, numtext::fixed(t.specificPower, 2), t.powerUnit, hours, whole(t.energy))},
         {QStringLiteral("CO2 per year = electrical energy × CO2 factor"),
          QStringLiteral("= %1 kWh × %2 kg/kWh = %3 kg").arg(whole(t.energy), numtext::fixed(t.co2Factor, 3), whole(t.co2))},
     };

@@ -41,7 +41,6 @@ YearTotals yearTotals(const Project &project, const std::vector<Leak> &leaks, co
     t.imperial = isUnit(project.flow_unit, "cfm");
     t.volumeUnit = t.imperial ? QStringLiteral("ft³") : QStringLiteral("m³");
     t.powerUnit = t.imperial ? QStringLiteral("kW per 100 cfm") : QStringLiteral("kW per m³/min");
-    t.powerFlowUnit = t.imperial ? QStringLiteral("100 cfm") : QStringLiteral("m³/min");
     const double hours = double(t.hours);
 
     // The flow per minute in the volume unit: m³/min or cfm.

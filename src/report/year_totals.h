@@ -24,7 +24,6 @@ struct YearTotals
     QString flowUnit;          // the project's flow unit
     QString volumeUnit;        // "m³" or "ft³"
     QString powerUnit;         // "kW per m³/min" or "kW per 100 cfm"
-    QString powerFlowUnit;     // the flow unit of the specific power: "m³/min" or "100 cfm"
     qint64 hours = 0;          // operating hours per year
 
     double flow = 0;           // in the project's flow unit
