@@ -756,6 +756,7 @@ def main(argv):
         open_project(v)
         v.check_named("project page")
         settings_to_imperial(v)
+        v.screenshot(os.path.join(out_dir, "detail_page.png"))
         print("run 2: project switched to cfm and psi at 0.6 per 1000cf and saved")
         fill_customer(v)
         print("run 2: customer saved")

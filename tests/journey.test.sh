@@ -8,7 +8,7 @@
 # session with the accessibility bus, and a home of its own, so the documents
 # folder and the database start empty.
 #
-# Leaves in <build dir>/journey/: project_table.png, report_page.png, report.pdf,
+# Leaves in <build dir>/journey/: project_table.png, detail_page.png, report_page.png, report.pdf,
 # report.txt, and on failure the accessible tree and a screenshot.
 # Usage: journey.test.sh <build dir>
 set -uo pipefail

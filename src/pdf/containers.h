@@ -49,11 +49,19 @@ public:
     };
     static Cell flex(double ratio, BlockPtr block = nullptr, Qt::Alignment vertical = Qt::AlignTop)
     {
-        return {std::move(block), ratio, 0, vertical};
+        Cell cell;
+        cell.block = std::move(block);
+        cell.flex = ratio;
+        cell.vertical = vertical;
+        return cell;
     }
     static Cell fixed(double points, BlockPtr block = nullptr, Qt::Alignment vertical = Qt::AlignTop)
     {
-        return {std::move(block), 0, points, vertical};
+        Cell cell;
+        cell.block = std::move(block);
+        cell.width = points;
+        cell.vertical = vertical;
+        return cell;
     }
 
     explicit Row(std::vector<Cell> cells) : m_cells(std::move(cells)) {}
