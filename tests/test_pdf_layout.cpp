@@ -17,6 +17,7 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <cmath>
 #include <set>
@@ -476,6 +477,30 @@ private slots:
         }
         QVERIFY(seven && zero);
         QVERIFY(qAbs(zero->box.center().y() - seven->box.center().y() - plot.height()) < 1);
+    }
+
+    // The properties reach the document information and well-formed XMP
+    // metadata, whatever characters the names hold.
+    void propertiesAreWrittenAsWellFormedXmp()
+    {
+        Document doc = newDocument();
+        const QString company = QStringLiteral("A&B <Leak> \"Hunters\"\x01 压缩");
+        doc.setProperties({QStringLiteral("Leak Report: %1 & more"), company, QStringLiteral("Survey"), QStringLiteral("VXR")});
+        doc.addSection().add(make<Text>(QStringLiteral("body")));
+        const QString file = path(QStringLiteral("properties.pdf"));
+        render(doc, file);
+        const QString xmp = poppler::info(file, true);
+        QXmlStreamReader reader(xmp.mid(xmp.indexOf(QLatin1String("<x:xmpmeta"))));
+        QStringList creators;
+        while (!reader.atEnd()) {
+            if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("li")
+                && !reader.attributes().hasAttribute(QLatin1String("xml:lang")))
+                creators << reader.readElementText();
+        }
+        QVERIFY2(!reader.hasError() || reader.error() == QXmlStreamReader::PrematureEndOfDocumentError,
+                 qPrintable(reader.errorString() + QLatin1Char('\n') + xmp));
+        QCOMPARE(creators, QStringList{QStringLiteral("A&B <Leak> \"Hunters\" 压缩")});
+        QVERIFY(poppler::info(file).contains(QStringLiteral("Leak Report: %1 & more")));
     }
 
     // Spacing that does not fit at the foot of a page is dropped: it never

@@ -163,7 +163,7 @@ void TestProjectDetail::settingsChecks_data()
     QTest::newRow("blank name passes") << "project.name" << " " << "";
     QTest::newRow("empty currency") << "project.currency" << "" << "Currency is Required";
     QTest::newRow("empty price") << "project.price" << "" << "Cost/1000m3 is Required";
-    const QString power = QStringLiteral("Specific power must be a number above 0 and at most 100");
+    const QString power = QStringLiteral("Specific power must be a number above 0 and at most 100 kW per m³/min");
     QTest::newRow("power 0") << "project.power" << "0" << power;
     QTest::newRow("power 101") << "project.power" << "101" << power;
     QTest::newRow("power abc") << "project.power" << "abc" << power;
@@ -392,6 +392,17 @@ void TestProjectDetail::energyFiguresFollowTheUnitSystemAndPersist()
     env->restart();
     waitTask(stores::get<ProjectState>().getAllProject());
     QCOMPARE(stores::get<ProjectState>().energyOf("P1"), (ProjectEnergy{7.5, 0.2}));
+
+    // Shown as stored, however small or precise, and saved again unchanged.
+    waitTask(stores::get<ProjectState>().updateProjectAndLeaks(fixtures::project(), {}, ProjectEnergy{0.004, 0.4123456}));
+    page = std::make_unique<MyProjectDetailPage>(fixtures::project());
+    QCOMPARE(page->field("project.power")->text(), QStringLiteral("0.00"));
+    QCOMPARE(page->field("project.co2")->text(), QStringLiteral("0.4123456"));
+    fakes->dialogs->pressNext("Ok");
+    waitTask(page->saveProjectSettings());
+    QCOMPARE(fakes->dialogs->lastMessage().content, QStringLiteral("Done !"));
+    QCOMPARE(stores::get<ProjectState>().energyOf("P1"), (ProjectEnergy{0.004, 0.4123456}));
+    page.reset();
 
     // Deleting the project deletes its figures.
     QCOMPARE(energyRows(), 1);

@@ -663,6 +663,7 @@ private slots:
               "Total flow 1000.00 l/min", "Air lost per year 480000 m³/year", "Cost per year 500500 EUR/year",
               "Electrical energy per year 40000 kWh/year", "CO2 per year 20000 kg/year (20.0 t)",
               "= 1000.00 l/min × 60 × 8000 h ÷ 1000 = 480000 m³",
+              "(each: flow × 60 × operating hours × Cost/1000m3 ÷ 1000000, Cost/1000m3 at 20.00 EUR)",
               "= 1000.00 l/min ÷ 1000 × 5.00 kW per m³/min × 8000 h = 40000 kWh", "= 40000 kWh × 0.500 kg/kWh = 20000 kg",
               "Rank Tag Location Group Grade Flow(l/min) Cost/year(EUR) Cumulative", "1 T1000 Hall A Line 1 2 1.00 1000 0%"})
             QVERIFY2(page2.contains(QString::fromUtf8(line)), line);

@@ -79,24 +79,29 @@ BlockPtr PdfVXRApi::buildSummarySection(const Project &project, const std::vecto
     const QString hours = QString::number(t.hours) + QStringLiteral(" h");
     QString air;
     QString powerFlow; // the flow in the unit of the specific power
+    QString eachCost;  // how one leak's yearly cost is computed
     const QString flow = numtext::fixed(t.flow, 2) + QLatin1Char(' ') + t.flowUnit;
+    const QString price = QStringLiteral("Cost/") + project.volume_unit;
     if (t.flowUnit == QLatin1String("l/min")) {
         air = QStringLiteral("%1 × 60 × %2 ÷ 1000").arg(flow, hours);
         powerFlow = flow + QStringLiteral(" ÷ 1000");
+        eachCost = QStringLiteral("flow × 60 × operating hours × %1 ÷ 1000000").arg(price);
     } else if (t.flowUnit == QLatin1String("m3/h")) {
         air = QStringLiteral("%1 × %2").arg(flow, hours);
         powerFlow = flow + QStringLiteral(" ÷ 60");
+        eachCost = QStringLiteral("flow × operating hours × %1 ÷ 1000").arg(price);
     } else {
         air = QStringLiteral("%1 × 60 × %2").arg(flow, hours);
         powerFlow = t.imperial ? flow + QStringLiteral(" ÷ 100") : flow;
+        eachCost = QStringLiteral("flow × 60 × operating hours × %1 ÷ 1000").arg(price);
     }
     // Each formula, then the same with the values used.
     const std::vector<std::pair<QString, QString>> formulas{
         {QStringLiteral("Air lost per year = flow × 60 min × operating hours"),
          QStringLiteral("= %1 = %2 %3").arg(air, whole(t.air), t.volumeUnit)},
         {QStringLiteral("Cost per year = the sum of the leaks' yearly costs"),
-         QStringLiteral("(each: flow × operating hours × Cost/%1 of %2 %3)")
-             .arg(project.volume_unit, numtext::fixed(project.cost_per_unit, 2), currency)},
+         QStringLiteral("(each: %1, %2 at %3 %4)")
+             .arg(eachCost, price, numtext::fixed(project.cost_per_unit, 2), currency)},
         {QStringLiteral("Electrical energy per year = flow × specific power × operating hours"),
          QStringLiteral("= %1 × %2 %3 × %4 = %5 kWh")
              .arg(powerFlow, numtext::fixed(t.specificPower, 2), t.powerUnit, hours, whole(t.energy))},

@@ -241,11 +241,19 @@ std::vector<Fragment> Padding::fragments(const LayoutContext &ctx, double width)
     };
     space(m_margins.top());
     const double left = m_margins.left();
-    for (Fragment &piece : m_child->fragments(ctx, inner)) {
-        Fragment f = piece;
-        f.paint = [paint = std::move(piece.paint), left, inner](PaintContext &p, const QRectF &rect) {
+    const auto shifted = [left, inner](std::function<void(PaintContext &, const QRectF &)> paint) {
+        return [paint = std::move(paint), left, inner](PaintContext &p, const QRectF &rect) {
             paint(p, QRectF(rect.left() + left, rect.top(), inner, rect.height()));
         };
+    };
+    for (Fragment &piece : m_child->fragments(ctx, inner)) {
+        Fragment f = piece;
+        f.paint = shifted(std::move(piece.paint));
+        if (piece.repeatHeader) {
+            auto header = std::make_shared<Fragment>(*piece.repeatHeader);
+            header->paint = shifted(header->paint);
+            f.repeatHeader = std::move(header);
+        }
         out.push_back(std::move(f));
     }
     space(m_margins.bottom());

@@ -56,9 +56,16 @@ void paginate(size_t sectionIndex, const SectionLayout &layout, std::vector<Page
     }
 }
 
+// Escaped for XML, without the control characters XML does not allow.
 QString xmlEscaped(const QString &text)
 {
-    return text.toHtmlEscaped();
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x20 || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            kept.append(c);
+    }
+    return kept.toHtmlEscaped();
 }
 
 QByteArray xmpMetadata(const Properties &p)

@@ -9,9 +9,10 @@
 namespace report {
 namespace {
 
+// Unit texts are matched exactly, as the costs are computed (Utils).
 bool isUnit(const QString &value, const char *unit)
 {
-    return value.trimmed().compare(QLatin1String(unit), Qt::CaseInsensitive) == 0;
+    return value == QLatin1String(unit);
 }
 
 } // namespace

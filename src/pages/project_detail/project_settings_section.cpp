@@ -105,11 +105,14 @@ ProjectSettingsSection::ProjectSettingsSection(QWidget *parent) : QWidget(parent
     auto *power = addField(QStringLiteral("project.power"), new TextFormField(powerLabel(false), 6, this));
     power->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     power->setRequired(QStringLiteral("Specific power is Required"));
-    power->setCheck([](const QString &text) {
-        const std::optional<double> value = parsePrice(text);
+    // Judged per m³/min whatever the unit shown, and on the value the text
+    // stands for (a shown "0.00" may be a stored 0.004).
+    power->setCheck([this](const QString &) {
+        const std::optional<double> value = typedPower();
         return value && *value > 0 && *value <= kMaxSpecificPower
                    ? QString()
-                   : QStringLiteral("Specific power must be a number above 0 and at most %1").arg(kMaxSpecificPower);
+                   : QStringLiteral("Specific power must be a number above 0 and at most %1 kW per m³/min")
+                         .arg(kMaxSpecificPower);
     });
     auto *co2 = addField(QStringLiteral("project.co2"), new TextFormField(QStringLiteral("CO2 factor (kg/kWh) *"), 6, this));
     co2->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -181,7 +184,7 @@ void ProjectSettingsSection::load(const Project &project, const std::vector<Leak
         m_energy = energy;
         m_powerImperial = formImperial();
         showPower(energy.specific_power);
-        m_fields[QStringLiteral("project.co2")]->setText(QString::number(energy.co2_factor));
+        m_fields[QStringLiteral("project.co2")]->setText(numtext::shortest(energy.co2_factor));
     }
     updateUnitRows();
 }
