@@ -32,7 +32,10 @@ if [ ! -f "$OUT/kit.stamp" ] || [ "$KIT_ARCHIVE" -nt "$OUT/kit.stamp" ]; then
 fi
 
 # --- the build -----------------------------------------------------------------
+# Paths below the checkout are hashed relative to it, so another clone reuses
+# the cache; the precompiled headers are cacheable only with the sloppiness.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$SOURCE_DIR}"
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 cmake -S "$SOURCE_DIR" -B "$OUT/app" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$KIT/mingw-toolchain.cmake" -DCMAKE_PREFIX_PATH="$KIT" \
   -DCMAKE_BUILD_TYPE=Release -DVXR_BUILD_TESTS=OFF -DVXR_BUILD_BENCH=OFF >"$OUT/configure.log" 2>&1 \
