@@ -3,6 +3,7 @@
 #include "pdf/document.h"
 #include "pdf/font_face.h"
 #include "pdf/image_pipeline.h"
+#include "pdf/jpeg_quality.h"
 #include "pdf/picture.h"
 #include "pdf/pie_chart.h"
 #include "pdf/table.h"
@@ -14,6 +15,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -477,6 +479,58 @@ private slots:
         }
         QVERIFY(seven && zero);
         QVERIFY(qAbs(zero->box.center().y() - seven->box.center().y() - plot.height()) < 1);
+    }
+
+    // The photos of a file are re-encoded at the chosen quality: the file is
+    // smaller, the same pictures at the same sizes are shown, the text and the
+    // pages are as before, and every page still renders.
+    void photosAreReencodedAtTheChosenQuality()
+    {
+        QImage textured(1200, 900, QImage::Format_RGB32);
+        quint32 seed = 7;
+        for (int y = 0; y < textured.height(); ++y)
+            for (int x = 0; x < textured.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const int grain = int(seed >> 28);
+                textured.setPixel(x, y, qRgb((x / 5 + grain) % 256, (y / 4 + grain) % 256, (x + y) / 9 % 256));
+            }
+        const QString source = path(QStringLiteral("textured.png"));
+        QVERIFY(textured.save(source));
+        const auto build = [&](int quality, const QString &name) {
+            Document doc = newDocument();
+            doc.setPhotoQuality(quality);
+            Section &s = doc.addSection();
+            for (int i = 0; i < 3; ++i) {
+                s.add(make<Text>(QStringLiteral("photo%1").arg(i)));
+                auto picture = make<Picture>(ImageSource::fromFile(source));
+                picture->setWidth(cm(8));
+                s.add(picture);
+            }
+            const QString file = path(name);
+            render(doc, file);
+            return file;
+        };
+        const QString writers = build(0, QStringLiteral("q94.pdf"));
+        const QString ours = build(85, QStringLiteral("q85.pdf"));
+        QVERIFY2(QFileInfo(ours).size() < QFileInfo(writers).size() * 0.9,
+                 qPrintable(QStringLiteral("%1 against %2").arg(QFileInfo(ours).size()).arg(QFileInfo(writers).size())));
+        const auto sizes = [](const QString &file) {
+            QList<QPair<int, int>> out;
+            for (const poppler::Image &image : poppler::images(file))
+                out << qMakePair(image.page, image.width * 10000 + image.height);
+            return out;
+        };
+        QCOMPARE(sizes(ours), sizes(writers));
+        QCOMPARE(poppler::text(ours), poppler::text(writers));
+        QProcess render;
+        render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-png"), ours,
+                                                  path(QStringLiteral("page"))});
+        QVERIFY(render.waitForFinished(60000));
+        QCOMPARE(render.exitCode(), 0);
+        QVERIFY2(render.readAllStandardError().isEmpty(), "poppler complains about the file");
+        // What is not a file of Qt's writer comes back as it is.
+        const QByteArray other("%PDF-1.4\nnot what Qt writes\nstartxref\n12\n%%EOF\n");
+        QCOMPARE(reencodeJpegs(other, 85), other);
     }
 
     // The properties reach the document information and well-formed XMP

@@ -101,6 +101,9 @@ QCoro::Task<QString> PdfVXRApi::generate(QString fileName, Project project, Proj
 
     Document document;
     document.setTheme(Theme{regular.family(), bold.family()});
+    // Photos at 85 rather than the writer's 94: about 40 % fewer bytes at print
+    // size, no difference to see on paper (docs/PERFORMANCE.md shows a crop of both).
+    document.setPhotoQuality(kPhotoQuality);
     document.setProperties({QStringLiteral("Leak Report: ") + project.name, company.name,
                             customer.name.isEmpty()
                                 ? QStringLiteral("Compressed-air leak survey")

@@ -35,6 +35,9 @@ struct ReportOptions
 class PdfVXRApi
 {
 public:
+    // The JPEG quality of the photos in the report.
+    static constexpr int kPhotoQuality = 85;
+
     // Leak id to where that leak's first or second picture comes from: its file
     // in the project storage folder, or the default picture.
     using PictureMap = QHash<QString, pdf::ImageSource>;

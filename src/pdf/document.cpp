@@ -1,8 +1,10 @@
 #include "pdf/document.h"
 
 #include "pdf/image_pipeline.h"
+#include "pdf/jpeg_quality.h"
 #include "pdf/picture.h"
 
+#include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
 
@@ -102,6 +104,21 @@ Section &Document::addSection()
 }
 
 Pagination Document::write(QIODevice *device) const
+{
+    if (m_photoQuality <= 0)
+        return writePdf(device);
+    // Written whole first: the photos are re-encoded in the finished file.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    const Pagination result = writePdf(&buffer);
+    buffer.close();
+    const QByteArray pdf = reencodeJpegs(buffer.data(), m_photoQuality);
+    if (device->write(pdf) != pdf.size())
+        throw std::runtime_error("Cannot write the PDF document: " + device->errorString().toStdString());
+    return result;
+}
+
+Pagination Document::writePdf(QIODevice *device) const
 {
     QPdfWriter writer(device);
     writer.setResolution(1200);

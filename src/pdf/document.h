@@ -47,6 +47,8 @@ public:
     // only place Qt's writer has for author and subject.
     void setProperties(Properties properties) { m_properties = std::move(properties); }
     const Properties &properties() const { return m_properties; }
+    // The JPEG quality (1-100) of the photos in the file; 0 keeps the writer's own (94).
+    void setPhotoQuality(int quality) { m_photoQuality = quality; }
 
     void setTheme(Theme theme) { m_theme = std::move(theme); }
     const Theme &theme() const { return m_theme; }
@@ -73,8 +75,11 @@ public:
     }
 
 private:
+    Pagination writePdf(QIODevice *device) const;
+
     Theme m_theme;
     Properties m_properties;
+    int m_photoQuality = 0;
     QPageSize m_pageSize;
     QMarginsF m_margins;
     std::vector<Section> m_sections;
