@@ -9,6 +9,7 @@
 #include <QPdfWriter>
 
 #include <stdexcept>
+#include <utility>
 
 namespace pdf {
 namespace {
@@ -112,7 +113,9 @@ Pagination Document::write(QIODevice *device) const
     buffer.open(QIODevice::WriteOnly);
     const Pagination result = writePdf(&buffer);
     buffer.close();
-    const QByteArray pdf = reencodeJpegs(buffer.data(), m_photoQuality);
+    QByteArray written = std::exchange(buffer.buffer(), QByteArray());
+    const QByteArray pdf = reencodeJpegs(written, m_photoQuality);
+    written = QByteArray(); // only one of the two copies is held while writing
     if (device->write(pdf) != pdf.size())
         throw std::runtime_error("Cannot write the PDF document: " + device->errorString().toStdString());
     return result;

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QRegularExpression>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <map>
@@ -80,68 +82,97 @@ QByteArray reencodeJpegs(const QByteArray &pdf, int quality)
     const auto &[entries, xrefStart] = *xref;
     if (entries.empty())
         return pdf;
-
-    // Each object's bytes; pictures replaced, and the lengths they refer to noted.
-    static const QRegularExpression lengthRef(QStringLiteral("/Length (\\d+) 0 R\\n"));
-    std::vector<QByteArray> objects;
-    objects.reserve(entries.size());
-    std::map<int, qsizetype> newLengths;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const qsizetype begin = entries[i].offset;
+    const auto spanOf = [&, xrefStart = xrefStart](size_t i) {
         const qsizetype end = i + 1 < entries.size() ? entries[i + 1].offset : xrefStart;
-        QByteArray object = pdf.mid(begin, end - begin);
-        const QByteArray head = QByteArray::number(entries[i].number) + " 0 obj\n";
-        if (!object.startsWith(head))
-            return pdf;
-        const qsizetype streamAt = object.indexOf(">>\nstream\n");
-        const QByteArray dictionary = streamAt < 0 ? QByteArray() : object.left(streamAt);
-        if (dictionary.contains("/Subtype /Image") && dictionary.contains("/Filter /DCTDecode")) {
-            const auto length = lengthRef.match(QString::fromLatin1(dictionary));
-            const qsizetype dataAt = streamAt + 10;
-            const qsizetype dataEnd = object.lastIndexOf("\nendstream\nendobj\n");
-            if (!length.hasMatch() || dataEnd < dataAt)
-                return pdf;
-            if (const auto smaller = reencode(object.mid(dataAt, dataEnd - dataAt), quality)) {
-                object = object.left(dataAt) + *smaller + object.mid(dataEnd);
-                newLengths[length.captured(1).toInt()] = smaller->size();
-            }
-        }
-        objects.push_back(std::move(object));
-    }
+        return std::make_pair(entries[i].offset, end);
+    };
+
+    // First pass: where the pictures' bytes lie and which objects hold their lengths.
+    struct Picture
+    {
+        size_t entry = 0;
+        qsizetype dataAt = 0;  // in the file
+        qsizetype dataEnd = 0;
+        int lengthObject = 0;
+        std::optional<QByteArray> smaller;
+    };
+    static const QRegularExpression lengthRef(QStringLiteral("/Length (\\d+) 0 R\\n"));
+    std::vector<Picture> pictures;
     for (size_t i = 0; i < entries.size(); ++i) {
-        const auto it = newLengths.find(entries[i].number);
-        if (it == newLengths.end())
-            continue;
-        const QByteArray head = QByteArray::number(entries[i].number) + " 0 obj\n";
-        static const QRegularExpression number(QStringLiteral("^\\d+\\nendobj\\n$"));
-        if (!number.match(QString::fromLatin1(objects[i].mid(head.size()))).hasMatch())
+        const auto [begin, end] = spanOf(i);
+        const QByteArrayView object(pdf.constData() + begin, end - begin);
+        if (!object.startsWith(QByteArray::number(entries[i].number) + " 0 obj\n"))
             return pdf;
-        objects[i] = head + QByteArray::number(it->second) + "\nendobj\n";
+        const qsizetype streamAt = object.indexOf(QByteArrayView(">>\nstream\n"));
+        if (streamAt < 0)
+            continue;
+        const QByteArray dictionary = object.first(streamAt).toByteArray();
+        if (!dictionary.contains("/Subtype /Image") || !dictionary.contains("/Filter /DCTDecode"))
+            continue;
+        const auto length = lengthRef.match(QString::fromLatin1(dictionary));
+        const qsizetype dataEnd = object.lastIndexOf(QByteArrayView("\nendstream\nendobj\n"));
+        if (!length.hasMatch() || dataEnd < streamAt + 10)
+            return pdf;
+        pictures.push_back({i, begin + streamAt + 10, begin + dataEnd, length.captured(1).toInt(), std::nullopt});
     }
 
-    // The file again: what precedes the first object, the objects, a new
-    // cross-reference table and the old trailer with the new start.
-    QByteArray out = pdf.left(entries.front().offset);
+    // The pictures re-encoded on two threads.
+    QThreadPool pool;
+    pool.setMaxThreadCount(2);
+    QtConcurrent::blockingMap(&pool, pictures, [&pdf, quality](Picture &picture) {
+        picture.smaller = reencode(pdf.mid(picture.dataAt, picture.dataEnd - picture.dataAt), quality);
+    });
+
+    std::map<size_t, const Picture *> byEntry;
+    std::map<int, qsizetype> newLengths;
+    for (const Picture &picture : pictures) {
+        if (picture.smaller) {
+            byEntry[picture.entry] = &picture;
+            newLengths[picture.lengthObject] = picture.smaller->size();
+        }
+    }
+    if (byEntry.empty())
+        return pdf;
+
+    // Second pass: the file again, each object as it was but for the pictures
+    // and their lengths; a new cross-reference table; the old trailer.
+    static const QRegularExpression number(QStringLiteral("^\\d+\\nendobj\\n$"));
+    QByteArray out;
+    out.reserve(pdf.size());
+    out.append(pdf.constData(), entries.front().offset);
     QHash<int, qsizetype> offsets;
     for (size_t i = 0; i < entries.size(); ++i) {
+        const auto [begin, end] = spanOf(i);
         offsets.insert(entries[i].number, out.size());
-        out += objects[i];
+        if (const auto picture = byEntry.find(i); picture != byEntry.end()) {
+            const Picture &p = *picture->second;
+            out.append(pdf.constData() + begin, p.dataAt - begin);
+            out.append(*p.smaller);
+            out.append(pdf.constData() + p.dataEnd, end - p.dataEnd);
+        } else if (const auto length = newLengths.find(entries[i].number); length != newLengths.end()) {
+            const QByteArray head = QByteArray::number(entries[i].number) + " 0 obj\n";
+            if (!number.match(QString::fromLatin1(pdf.mid(begin + head.size(), end - begin - head.size()))).hasMatch())
+                return pdf;
+            out.append(head + QByteArray::number(length->second) + "\nendobj\n");
+        } else {
+            out.append(pdf.constData() + begin, end - begin);
+        }
     }
     const qsizetype newXref = out.size();
     const qsizetype headerEnd = pdf.indexOf('\n', xrefStart + 5);
     const int count = pdf.mid(xrefStart + 5, headerEnd - xrefStart - 5).simplified().split(' ').value(1).toInt();
-    out += pdf.mid(xrefStart, headerEnd + 1 - xrefStart);
+    out.append(pdf.constData() + xrefStart, headerEnd + 1 - xrefStart);
     for (int n = 0; n < count; ++n) {
         const QByteArray line = pdf.mid(headerEnd + 1 + qsizetype(n) * 20, 20);
         if (line.at(17) == 'f')
-            out += line;
+            out.append(line);
         else
-            out += QByteArray::number(offsets.value(n)).rightJustified(10, '0') + line.mid(10);
+            out.append(QByteArray::number(offsets.value(n)).rightJustified(10, '0') + line.mid(10));
     }
     const qsizetype trailer = headerEnd + 1 + qsizetype(count) * 20;
     const qsizetype marker = pdf.lastIndexOf("startxref");
-    out += pdf.mid(trailer, marker - trailer);
-    out += "startxref\n" + QByteArray::number(newXref) + "\n%%EOF\n";
+    out.append(pdf.constData() + trailer, marker - trailer);
+    out.append("startxref\n" + QByteArray::number(newXref) + "\n%%EOF\n");
     return out;
 }
 
