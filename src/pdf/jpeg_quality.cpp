@@ -5,8 +5,6 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QRegularExpression>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <map>
@@ -116,12 +114,10 @@ QByteArray reencodeJpegs(const QByteArray &pdf, int quality)
         pictures.push_back({i, begin + streamAt + 10, begin + dataEnd, length.captured(1).toInt(), std::nullopt});
     }
 
-    // The pictures re-encoded on two threads.
-    QThreadPool pool;
-    pool.setMaxThreadCount(2);
-    QtConcurrent::blockingMap(&pool, pictures, [&pdf, quality](Picture &picture) {
+    // On this thread: with the work spread over a thread pool, the Windows
+    // program under wine did not always end after its window was closed.
+    for (Picture &picture : pictures)
         picture.smaller = reencode(pdf.mid(picture.dataAt, picture.dataEnd - picture.dataAt), quality);
-    });
 
     std::map<size_t, const Picture *> byEntry;
     std::map<int, qsizetype> newLengths;
