@@ -73,8 +73,6 @@ public:
     void paint(PaintContext &ctx, const QRectF &rect) const override;
     std::vector<Fragment> fragments(const LayoutContext &ctx, double width) override;
     void forEachChild(const std::function<void(const Block &)> &f) const override;
-    // Cell widths of the last layout.
-    const std::vector<double> &widths() const { return m_widths; }
 
 private:
     std::vector<double> cellWidths(const LayoutContext &ctx, double width) const;
