@@ -250,11 +250,11 @@ int main(int argc, char **argv)
     std::printf("file size: %.1f MB\n", sizeMb);
     std::printf("reference, decoding %d photos at %dx%d on 2 threads: %.2f s (median)\n", int(photos.size()),
                 target.width(), target.height(), referenceSeconds);
-    std::printf("report / reference: %.2f wall, %.2f CPU (target: at most 1.5); peak memory target: under 500 MB\n",
+    std::printf("report / reference: %.2f wall, %.2f CPU (target: at most 1.3); peak memory target: under 500 MB\n",
                 reportSeconds / referenceSeconds, median(cpu) / median(referenceCpu));
     std::printf("the same report with default pictures instead of the photos: %.2f s (CPU %.2f s)\n", rest, restCpu);
     bench::printRow(QStringLiteral("report of %1 selected leaks (%2 photos) of %3").arg(kSelected).arg(photos.size()).arg(kLeaks),
-                    reportSeconds, referenceSeconds, QStringLiteral("<= 1.5 x, peak < 500 MB"),
+                    reportSeconds, referenceSeconds, QStringLiteral("<= 1.3 x, peak < 500 MB"),
                     QStringLiteral("decoding the photos at print size on 2 threads: reference; peak %1 MB; file %2 MB")
                         .arg(peak, 0, 'f', 0)
                         .arg(sizeMb, 0, 'f', 1));

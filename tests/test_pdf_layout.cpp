@@ -3,7 +3,7 @@
 #include "pdf/document.h"
 #include "pdf/font_face.h"
 #include "pdf/image_pipeline.h"
-#include "pdf/jpeg_quality.h"
+#include "pdf/picture_streams.h"
 #include "pdf/picture.h"
 #include "pdf/pie_chart.h"
 #include "pdf/table.h"
@@ -13,6 +13,7 @@
 #include "poppler.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QImage>
 #include <QPdfWriter>
 #include <QProcess>
@@ -352,9 +353,17 @@ private slots:
         QCOMPARE(QSize(images[0].width, images[0].height), embedded);
     }
 
+    void pictureOnEveryPageIsEmbeddedOnce_data()
+    {
+        QTest::addColumn<int>("photoQuality");
+        QTest::newRow("encoded by the writer") << 0;
+        QTest::newRow("encoded ahead") << 85;
+    }
     void pictureOnEveryPageIsEmbeddedOnce()
     {
+        QFETCH(int, photoQuality);
         Document doc = newDocument();
+        doc.setPhotoQuality(photoQuality);
         auto logo = make<Picture>(ImageSource::fromFile(photo(QStringLiteral("logo.png"), {400, 100}, "PNG")),
                                   Qt::AlignRight);
         logo->setHeight(14);
@@ -481,10 +490,11 @@ private slots:
         QVERIFY(qAbs(zero->box.center().y() - seven->box.center().y() - plot.height()) < 1);
     }
 
-    // The photos of a file are re-encoded at the chosen quality: the file is
-    // smaller, the same pictures at the same sizes are shown, the text and the
-    // pages are as before, and every page still renders.
-    void photosAreReencodedAtTheChosenQuality()
+    // With a photo quality, the photos are embedded as JPEGs of that quality
+    // in place of their stand-ins: the file is smaller, the same pictures are
+    // shown at the same places and sizes (one drawn twice is held once, one
+    // with transparency keeps its mask), the text and the pages are as before.
+    void photosAreEmbeddedAtTheChosenQuality()
     {
         QImage textured(1200, 900, QImage::Format_RGB32);
         quint32 seed = 7;
@@ -496,16 +506,33 @@ private slots:
             }
         const QString source = path(QStringLiteral("textured.png"));
         QVERIFY(textured.save(source));
+        const QString upright = path(QStringLiteral("upright.jpg"));
+        QVERIFY(textured.transformed(QTransform().rotate(90)).save(upright));
+        QImage clear(300, 300, QImage::Format_ARGB32);
+        clear.fill(Qt::transparent);
+        for (int y = 50; y < 250; ++y)
+            for (int x = 50; x < 250; ++x)
+                clear.setPixel(x, y, qRgba(200, x % 256, y % 256, y < 100 ? 128 : 255));
+        const QString transparent = path(QStringLiteral("transparent.png"));
+        QVERIFY(clear.save(transparent));
+
         const auto build = [&](int quality, const QString &name) {
             Document doc = newDocument();
             doc.setPhotoQuality(quality);
             Section &s = doc.addSection();
-            for (int i = 0; i < 3; ++i) {
-                s.add(make<Text>(QStringLiteral("photo%1").arg(i)));
-                auto picture = make<Picture>(ImageSource::fromFile(source));
-                picture->setWidth(cm(8));
+            const auto add = [&](const QString &file, double width) {
+                auto picture = make<Picture>(ImageSource::fromFile(file));
+                picture->setWidth(width);
                 s.add(picture);
-            }
+            };
+            s.add(make<Text>(QStringLiteral("photo0")));
+            add(source, cm(8));
+            add(transparent, cm(4));
+            s.add(make<Text>(QStringLiteral("photo1")));
+            add(upright, cm(5));
+            add(source, cm(6));
+            s.add(make<Text>(QStringLiteral("photo0 again")));
+            add(source, cm(8));
             const QString file = path(name);
             render(doc, file);
             return file;
@@ -514,23 +541,64 @@ private slots:
         const QString ours = build(85, QStringLiteral("q85.pdf"));
         QVERIFY2(QFileInfo(ours).size() < QFileInfo(writers).size() * 0.9,
                  qPrintable(QStringLiteral("%1 against %2").arg(QFileInfo(ours).size()).arg(QFileInfo(writers).size())));
-        const auto sizes = [](const QString &file) {
-            QList<QPair<int, int>> out;
+        const auto listed = [](const QString &file) {
+            QList<QList<int>> out;
             for (const poppler::Image &image : poppler::images(file))
-                out << qMakePair(image.page, image.width * 10000 + image.height);
+                out << QList<int>{image.page, image.width, image.height, image.object};
             return out;
         };
-        QCOMPARE(sizes(ours), sizes(writers));
+        QCOMPARE(listed(ours), listed(writers));
         QCOMPARE(poppler::text(ours), poppler::text(writers));
-        QProcess render;
-        render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-png"), ours,
-                                                  path(QStringLiteral("page"))});
-        QVERIFY(render.waitForFinished(60000));
-        QCOMPARE(render.exitCode(), 0);
-        QVERIFY2(render.readAllStandardError().isEmpty(), "poppler complains about the file");
-        // What is not a file of Qt's writer comes back as it is.
-        const QByteArray other("%PDF-1.4\nnot what Qt writes\nstartxref\n12\n%%EOF\n");
-        QCOMPARE(reencodeJpegs(other, 85), other);
+
+        // Page by page, the pictures look the same.
+        const auto pages = [&](const QString &file, const QString &prefix) {
+            QProcess render;
+            render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-png"),
+                                                      file, path(prefix)});
+            render.waitForFinished(60000);
+            if (render.exitCode() != 0 || !render.readAllStandardError().isEmpty())
+                return QList<QImage>();
+            QList<QImage> out;
+            for (const QString &png : QDir(m_dir->path()).entryList({prefix + QStringLiteral("*.png")}, QDir::Files, QDir::Name))
+                out << QImage(path(png)).convertToFormat(QImage::Format_RGB32);
+            return out;
+        };
+        const QList<QImage> expected = pages(writers, QStringLiteral("w"));
+        const QList<QImage> got = pages(ours, QStringLiteral("o"));
+        QVERIFY2(!got.isEmpty(), "poppler cannot render the file or complains about it");
+        QCOMPARE(got.size(), expected.size());
+        for (int page = 0; page < got.size(); ++page) {
+            QCOMPARE(got[page].size(), expected[page].size());
+            double difference = 0;
+            for (int y = 0; y < got[page].height(); ++y)
+                for (int x = 0; x < got[page].width(); ++x) {
+                    const QRgb a = got[page].pixel(x, y), b = expected[page].pixel(x, y);
+                    difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+                }
+            difference /= 3.0 * got[page].width() * got[page].height();
+            QVERIFY2(difference < 2, qPrintable(QStringLiteral("page %1 differs by %2").arg(page + 1).arg(difference)));
+        }
+
+        // The stand-ins are only replaced in the file they were counted for.
+        QFile written(writers);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = written.readAll();
+        std::vector<EmbeddedPicture> drawn;
+        std::set<int> seen;
+        for (const poppler::Image &image : poppler::images(writers)) {
+            if (seen.insert(image.object).second)
+                drawn.push_back({QSize(image.width, image.height), {}, {}});
+        }
+        // The transparent picture's mask is listed under the picture's object.
+        QCOMPARE(drawn.size(), size_t(4));
+        const std::optional<QByteArray> same = embedPictures(bytes, drawn);
+        QVERIFY(same);
+        QCOMPARE(*same, bytes);
+        drawn[1].drawn.rwidth() += 1;
+        QVERIFY(!embedPictures(bytes, drawn));
+        drawn.pop_back();
+        QVERIFY(!embedPictures(bytes, drawn));
+        QVERIFY(!embedPictures("%PDF-1.4\nnot what Qt writes\nstartxref\n12\n%%EOF\n", {}));
     }
 
     // The properties reach the document information and well-formed XMP

@@ -1,7 +1,7 @@
 #include "pdf/document.h"
 
 #include "pdf/image_pipeline.h"
-#include "pdf/jpeg_quality.h"
+#include "pdf/picture_streams.h"
 #include "pdf/picture.h"
 
 #include <QBuffer>
@@ -107,21 +107,29 @@ Section &Document::addSection()
 Pagination Document::write(QIODevice *device) const
 {
     if (m_photoQuality <= 0)
-        return writePdf(device);
-    // Written whole first: the photos are re-encoded in the finished file.
+        return writePdf(device, 0, nullptr);
+    // Written whole first, with small stand-ins for the photos, whose JPEGs
+    // then take their places in the finished file.
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    const Pagination result = writePdf(&buffer);
+    std::vector<EmbeddedPicture> pictures;
+    Pagination result = writePdf(&buffer, m_photoQuality, &pictures);
     buffer.close();
-    QByteArray written = std::exchange(buffer.buffer(), QByteArray());
-    const QByteArray pdf = reencodeJpegs(written, m_photoQuality);
-    written = QByteArray(); // only one of the two copies is held while writing
-    if (device->write(pdf) != pdf.size())
+    std::optional<QByteArray> pdf = embedPictures(buffer.buffer(), pictures);
+    buffer.setData(QByteArray());
+    pictures.clear();
+    if (!pdf) {
+        // Not the file the stand-ins were counted on: written again, the
+        // writer encoding the photos itself.
+        result = writePdf(device, 0, nullptr);
+        return result;
+    }
+    if (device->write(*pdf) != pdf->size())
         throw std::runtime_error("Cannot write the PDF document: " + device->errorString().toStdString());
     return result;
 }
 
-Pagination Document::writePdf(QIODevice *device) const
+Pagination Document::writePdf(QIODevice *device, int photoQuality, std::vector<EmbeddedPicture> *pictures) const
 {
     QPdfWriter writer(device);
     writer.setResolution(1200);
@@ -167,7 +175,7 @@ Pagination Document::writePdf(QIODevice *device) const
         for (const Placed &item : p.items)
             pictureUses.insert(pictureUses.end(), item.fragment->pictures.begin(), item.fragment->pictures.end());
     }
-    ImagePipeline images(pictureUses);
+    ImagePipeline images(pictureUses, 0, photoQuality);
 
     QPainter painter;
     if (!painter.begin(&writer))
@@ -209,6 +217,8 @@ Pagination Document::writePdf(QIODevice *device) const
     }
     if (!painter.end())
         throw std::runtime_error("Cannot finish writing the PDF document");
+    if (pictures)
+        *pictures = images.embedded();
     return result;
 }
 

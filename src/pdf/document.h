@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdf/block.h"
+#include "pdf/image_pipeline.h"
 
 #include <QMarginsF>
 #include <QPageSize>
@@ -75,7 +76,8 @@ public:
     }
 
 private:
-    Pagination writePdf(QIODevice *device) const;
+    // With a photo quality, `pictures` receives what the painting embedded.
+    Pagination writePdf(QIODevice *device, int photoQuality, std::vector<EmbeddedPicture> *pictures) const;
 
     Theme m_theme;
     Properties m_properties;

@@ -2,12 +2,49 @@
 
 #include "pdf/picture.h"
 
+#include <QBuffer>
+#include <QImageWriter>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
 namespace pdf {
+namespace {
+
+bool isOpaque(const QImage &image)
+{
+    if (!image.hasAlphaChannel())
+        return true;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            if (qAlpha(line[x]) != 255)
+                return false;
+        }
+    }
+    return true;
+}
+
+// A three-component JPEG of an opaque picture; empty when it cannot be made.
+QByteArray encodeJpeg(const QImage &image, int quality)
+{
+    if (!isOpaque(image))
+        return {};
+    const QImage rgb = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    writer.setOptimizedWrite(true);
+    if (!writer.write(rgb))
+        return {};
+    return out;
+}
+
+} // namespace
 
 QString ImagePipeline::keyOf(const Picture *picture)
 {
@@ -15,7 +52,8 @@ QString ImagePipeline::keyOf(const Picture *picture)
     return picture->source().identity() + QStringLiteral("@%1x%2").arg(size.width()).arg(size.height());
 }
 
-ImagePipeline::ImagePipeline(const std::vector<const Picture *> &uses, int ahead)
+ImagePipeline::ImagePipeline(const std::vector<const Picture *> &uses, int ahead, int jpegQuality)
+    : m_jpegQuality(jpegQuality)
 {
     const int threads = std::max(1, QThread::idealThreadCount());
     m_pool.setMaxThreadCount(threads);
@@ -43,9 +81,17 @@ void ImagePipeline::start(const Picture *picture, Entry &entry)
 {
     const ImageSource source = picture->source();
     const QSize size = picture->decodeSize();
-    entry.future = QtConcurrent::run(&m_pool, [source, size] {
+    entry.future = QtConcurrent::run(&m_pool, [source, size, quality = m_jpegQuality] {
         Decoded d;
         d.image = source.decode(size, &d.error);
+        if (quality > 0 && !d.image.isNull()) {
+            d.jpeg = encodeJpeg(d.image, quality);
+            if (!d.jpeg.isEmpty()) {
+                // The decoded pixels are not needed any more: only the JPEG is embedded.
+                d.size = d.image.size();
+                d.image = QImage();
+            }
+        }
         return d;
     });
     entry.started = true;
@@ -62,25 +108,51 @@ void ImagePipeline::topUp()
     }
 }
 
+QImage ImagePipeline::handOut(const QImage &image, const Decoded *encoded)
+{
+    if (image.isNull() || m_handedOut.contains(image.cacheKey()))
+        return image;
+    m_handedOut.insert(image.cacheKey());
+    EmbeddedPicture picture{image.size(), {}, {}};
+    if (encoded) {
+        picture.jpeg = encoded->jpeg;
+        picture.size = encoded->size;
+    }
+    m_embedded.push_back(std::move(picture));
+    return image;
+}
+
 QImage ImagePipeline::take(const Picture *picture, QString *error)
 {
     const auto known = m_keys.find(picture);
     auto it = known == m_keys.end() ? m_entries.end() : m_entries.find(known->second);
     if (it == m_entries.end()) {
         // Not announced (drawn in a footer made while painting): decode here.
-        return picture->source().decode(picture->decodeSize(), error);
+        return handOut(picture->source().decode(picture->decodeSize(), error), nullptr);
     }
     if (!it->started)
         start(picture, *it);
-    Decoded d = it->future.result();
+    const Decoded d = it->future.result();
+    QImage image = d.image;
+    if (!d.jpeg.isEmpty()) {
+        if (it->standIn.isNull()) {
+            // Small, and sized after its place in the file, so that the file's
+            // streams can be checked against this list before any is replaced.
+            const int n = int(m_embedded.size());
+            it->standIn = QImage(2 + n % 13, 2 + n / 13 % 11, QImage::Format_RGB32);
+            it->standIn.fill(QColor(255, 0, 0));
+        }
+        image = it->standIn;
+    }
+    const QImage drawn = handOut(image, d.jpeg.isEmpty() ? nullptr : &d);
     if (--it->remainingUses == 0) {
         m_entries.erase(it);
         --m_live;
     }
     topUp();
-    if (d.image.isNull() && error)
+    if (drawn.isNull() && error)
         *error = d.error;
-    return d.image;
+    return drawn;
 }
 
 } // namespace pdf
