@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   cmake g++ make pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-image-formats-plugins libgl-dev
-  qcoro-qt6-dev nlohmann-json3-dev libsqlite3-dev sqlite3
+  qcoro-qt6-dev nlohmann-json3-dev libsqlite3-dev sqlite3 libxlsxwriter-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   xvfb xauth x11-utils python3-xlib xdg-utils imagemagick poppler-utils
   dbus-daemon at-spi2-core python3-pyatspi xdotool

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+// What became of a leak after the survey. Stored in the table "leak_repair"
+// beside the records, one row per leak that is no longer simply open; a leak
+// without a row is open, with no date and no comment.
+struct LeakRepair
+{
+    enum class State { Open, Repaired, Verified };
+
+    State state = State::Open;
+    // The day of the repair or of its check; invalid when none was given.
+    QDate date;
+    QString comment;
+
+    bool isFixed() const { return state != State::Open; }
+    bool operator==(const LeakRepair &) const = default;
+
+    // "open", "repaired", "verified": the names stored and written in work lists.
+    static QString nameOf(State state)
+    {
+        switch (state) {
+        case State::Repaired:
+            return QStringLiteral("repaired");
+        case State::Verified:
+            return QStringLiteral("verified");
+        case State::Open:
+            break;
+        }
+        return QStringLiteral("open");
+    }
+    // The state of a name (any case, surrounding spaces ignored); nothing when unknown.
+    static std::optional<State> stateNamed(const QString &name)
+    {
+        const QString n = name.trimmed().toLower();
+        if (n == QLatin1String("open"))
+            return State::Open;
+        if (n == QLatin1String("repaired"))
+            return State::Repaired;
+        if (n == QLatin1String("verified"))
+            return State::Verified;
+        return std::nullopt;
+    }
+};
