@@ -13,6 +13,7 @@
 # Usage: scripts/build_windows.sh [output dir]        (default: build-windows)
 # The kit comes from ../shared/windows-kit/vxr-windows-kit.tar.xz, or from
 # VXR_WINDOWS_KIT_ARCHIVE; it is unpacked into the output folder once.
+# libxlsxwriter is built once from Debian's source into <output dir>/xlsxwriter.
 # Prints the path of the zip as its last line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,13 +32,46 @@ if [ ! -f "$OUT/kit.stamp" ] || [ "$KIT_ARCHIVE" -nt "$OUT/kit.stamp" ]; then
   touch "$OUT/kit.stamp"
 fi
 
-# --- the build -----------------------------------------------------------------
 # Paths below the checkout are hashed relative to it, so another clone reuses
 # the cache; the precompiled headers are cacheable only with the sloppiness.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$SOURCE_DIR}"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+LAUNCHER=()
+command -v ccache >/dev/null && LAUNCHER=(-DCMAKE_C_COMPILER_LAUNCHER=ccache)
+
+# --- libxlsxwriter ---------------------------------------------------------------
+# From Debian 12's source package (apt-get source: scripts/deps.sh adds the
+# deb-src entries and dpkg-dev), built once into $OUT/xlsxwriter as a static
+# library with the minizip and MD5 code it carries. Its zlib is mingw's static
+# libz.a (libz-mingw-w64-dev), which cmake/xlsxwriter.cmake links to the program,
+# so no DLL is added. The stamp holds the recipe; a changed recipe builds again.
+XLSX="$OUT/xlsxwriter"
+XLSX_VERSION=1.1.4
+XLSX_RECIPE="libxlsxwriter $XLSX_VERSION static Release, bundled minizip and md5, zlib libz.a"
+if [ "$(cat "$OUT/xlsxwriter.stamp" 2>/dev/null)" != "$XLSX_RECIPE" ]; then
+  WORK="$OUT/xlsxwriter-work"
+  rm -rf "$XLSX" "$OUT/xlsxwriter.stamp" "$WORK"
+  mkdir -p "$WORK"
+  LOG="$OUT/xlsxwriter.log"
+  ( cd "$WORK" && apt-get source libxlsxwriter ) >"$LOG" 2>&1 \
+    || { cat "$LOG"; echo "apt-get source libxlsxwriter failed (deb-src entries: scripts/deps.sh)" >&2; exit 1; }
+  XLSX_SRC="$WORK/libxlsxwriter-$XLSX_VERSION"
+  [ -f "$XLSX_SRC/CMakeLists.txt" ] \
+    || { ls "$WORK" >&2; echo "Debian's libxlsxwriter is not $XLSX_VERSION" >&2; exit 1; }
+  { cmake -S "$XLSX_SRC" -B "$WORK/build" -G Ninja "${LAUNCHER[@]}" \
+      -DCMAKE_TOOLCHAIN_FILE="$KIT/mingw-toolchain.cmake" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_INSTALL_PREFIX="$XLSX" -DBUILD_SHARED_LIBS=OFF \
+      -DZLIB_INCLUDE_DIR="/usr/$MINGW/include" -DZLIB_LIBRARY="/usr/$MINGW/lib/libz.a" \
+    && cmake --build "$WORK/build" -j2 && cmake --install "$WORK/build"; } >>"$LOG" 2>&1 \
+    || { cat "$LOG"; exit 1; }
+  [ -f "$XLSX/lib/libxlsxwriter.a" ] || { cat "$LOG"; echo "no $XLSX/lib/libxlsxwriter.a" >&2; exit 1; }
+  rm -rf "$WORK"
+  echo "$XLSX_RECIPE" >"$OUT/xlsxwriter.stamp"
+fi
+
+# --- the build -----------------------------------------------------------------
 cmake -S "$SOURCE_DIR" -B "$OUT/app" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$KIT/mingw-toolchain.cmake" -DCMAKE_PREFIX_PATH="$KIT" \
+  -DCMAKE_TOOLCHAIN_FILE="$KIT/mingw-toolchain.cmake" -DCMAKE_PREFIX_PATH="$KIT;$XLSX" \
   -DCMAKE_BUILD_TYPE=Release -DVXR_BUILD_TESTS=OFF -DVXR_BUILD_BENCH=OFF >"$OUT/configure.log" 2>&1 \
   || { cat "$OUT/configure.log"; exit 1; }
 cmake --build "$OUT/app" -j2

@@ -11,7 +11,7 @@ PACKAGES=(
   xvfb xauth x11-utils python3-xlib xdg-utils imagemagick poppler-utils
   dbus-daemon at-spi2-core python3-pyatspi xdotool
   python3 python3-fonttools fonts-dejavu-core
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 ccache
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 ccache libz-mingw-w64-dev dpkg-dev
   wine wine64 zip
   clang-14 libclang-rt-14-dev llvm-14 ninja-build
 )
@@ -21,10 +21,27 @@ for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  echo "Installing: ${missing[*]}"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+update=$([ ${#missing[@]} -gt 0 ] && echo 1 || echo 0)
+
+# scripts/build_windows.sh takes libxlsxwriter's source from Debian (apt-get
+# source), which needs deb-src entries: the binary ones, repeated for sources.
+if ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  echo "Adding deb-src entries for apt-get source"
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
+      | $SUDO tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
+  else
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | $SUDO tee /etc/apt/sources.list.d/debian-src.list >/dev/null
+  fi
+  update=1
+fi
+
+if [ "$update" -eq 1 ]; then
   $SUDO apt-get update -qq
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
