@@ -180,14 +180,15 @@ void TestProjectPage::emptyTableShowsHeaderOnly()
     QStringList headers;
     for (int c = 0; c < ProjectTableModel::ColumnCount; ++c)
         headers << state.model()->headerData(c, Qt::Horizontal).toString();
-    QCOMPARE(headers, (QStringList{"No", "Project Name", "Total Leaks", "Start Date", "End Date", "Actions"}));
+    QCOMPARE(headers, (QStringList{"No", "Project Name", "Total Leaks", "Start Date", "End Date", "Repairs", "Actions"}));
     const auto centred = [&](int c) {
         return state.model()->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>()
                == Qt::AlignCenter;
     };
-    QVERIFY(centred(0) && centred(5) && !centred(1));
+    QVERIFY(centred(0) && centred(ProjectTableModel::ActionsColumn) && !centred(1));
 
-    // Fixed first column 100 wide; the scrolling part 770 wide; header 36, rows 32.
+    // Fixed first column 100 wide; the scrolling part 770 wide and the repairs'
+    // 130 beside it; header 36, rows 32.
     QTableView *main = shown.main();
     QTableView *frozen = shown.frozen();
     QCOMPARE(frozen->width(), 100);
@@ -198,7 +199,7 @@ void TestProjectPage::emptyTableShowsHeaderOnly()
     int scrolling = 0;
     for (int c = 1; c < ProjectTableModel::ColumnCount; ++c)
         scrolling += main->columnWidth(c);
-    QCOMPARE(scrolling, 770);
+    QCOMPARE(scrolling, 770 + 130);
     QCOMPARE(main->columnWidth(ProjectTableModel::NameColumn), 300);
     QCOMPARE(main->horizontalHeader()->height(), 36);
     QCOMPARE(frozen->horizontalHeader()->height(), 36);

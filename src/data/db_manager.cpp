@@ -201,6 +201,15 @@ const std::vector<DBManager::ExtraTable> &DBManager::extraTables()
          "  specific_power REAL NOT NULL,\n"
          "  co2_factor     REAL NOT NULL\n"
          ");\n"},
+        // What became of a leak after the survey: "open", "repaired" or
+        // "verified", the day (yyyy-MM-dd) and a comment.
+        {"leak_repair",
+         "CREATE TABLE leak_repair(\n"
+         "  leak_id TEXT PRIMARY KEY,\n"
+         "  state   TEXT NOT NULL,\n"
+         "  date    TEXT,\n"
+         "  comment TEXT\n"
+         ");\n"},
     };
     return tables;
 }

@@ -1,5 +1,6 @@
 #include "data/leak_manager.h"
 
+#include "data/leak_repair_manager.h"
 #include "data/table_ops.h"
 
 namespace {
@@ -27,15 +28,33 @@ QCoro::Task<> LeakManager::updateLeaks(std::vector<Leak> leaks)
     co_await tableops::updateAll(table, std::move(leaks));
 }
 
+QCoro::Task<> LeakManager::updateLeakAndRepair(Leak leak, LeakRepair repair)
+{
+    Database &db = tableops::require(co_await DBManager::getDB());
+    db.transaction([&] {
+        tableops::updateRows(db, table, std::vector<Leak>{leak});
+        LeakRepairManager::write(db, leak.id, repair);
+    });
+}
+
 QCoro::Task<> LeakManager::deleteLeak(Leak leak)
 {
-    co_await tableops::remove(table, std::move(leak));
+    Database &db = tableops::require(co_await DBManager::getDB());
+    db.transaction([&] {
+        LeakRepairManager::removeLeak(db, leak.id);
+        Statement st(db, "DELETE FROM leak WHERE id = ?");
+        st.bind(1, leak.id);
+        st.run();
+    });
 }
 
 QCoro::Task<> LeakManager::deleteLeaksOfProject(QString projectId)
 {
     Database &db = tableops::require(co_await DBManager::getDB());
-    Statement st(db, "DELETE FROM leak WHERE project_id = ?");
-    st.bind(1, projectId);
-    st.run();
+    db.transaction([&] {
+        LeakRepairManager::removeProject(db, projectId);
+        Statement st(db, "DELETE FROM leak WHERE project_id = ?");
+        st.bind(1, projectId);
+        st.run();
+    });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/leak.h"
+#include "models/leak_repair.h"
 
 #include <QCoro/QCoroTask>
 
@@ -17,7 +18,10 @@ public:
     static QCoro::Task<> updateLeak(Leak leak);
     // Rewrites several leaks in one transaction: all of them or none.
     static QCoro::Task<> updateLeaks(std::vector<Leak> leaks);
+    // Rewrites the leak and its repair row in one transaction.
+    static QCoro::Task<> updateLeakAndRepair(Leak leak, LeakRepair repair);
+    // Deletes the leak with its repair row.
     static QCoro::Task<> deleteLeak(Leak leak);
-    // Deletes every leak of the project in one statement: all of them or none.
+    // Deletes every leak of the project and their repair rows: all or none.
     static QCoro::Task<> deleteLeaksOfProject(QString projectId);
 };

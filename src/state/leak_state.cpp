@@ -1,6 +1,7 @@
 #include "state/leak_state.h"
 
 #include "data/leak_manager.h"
+#include "data/leak_repair_manager.h"
 
 #include <QSet>
 
@@ -9,6 +10,10 @@ QCoro::Task<> LeakState::getAllLeak()
     auto leaks = co_await LeakManager::getAllLeak();
     if (!leaks)
         throwNoList("leak");
+    auto repairs = co_await LeakRepairManager::getAll();
+    if (repairs)
+        m_repairs = std::move(*repairs);
+    m_fixedCountsStale = true;
     for (const Leak &leak : *leaks)
         ++m_counts[leak.project_id];
     m_cache.replaceAll(std::move(*leaks));
@@ -61,6 +66,8 @@ QCoro::Task<> LeakState::deleteLeakNoNotify(Leak leak)
 {
     co_await LeakManager::deleteLeak(leak);
     m_cache.remove(leak.id);
+    if (m_repairs.remove(leak.id))
+        m_fixedCountsStale = true;
     auto it = m_counts.find(leak.project_id);
     if (it == m_counts.end())
         m_counts.insert(leak.project_id, 0);
@@ -71,8 +78,70 @@ QCoro::Task<> LeakState::deleteLeakNoNotify(Leak leak)
 QCoro::Task<size_t> LeakState::deleteProjectLeaksNoNotify(QString projectId)
 {
     co_await LeakManager::deleteLeaksOfProject(projectId);
-    const size_t removed = m_cache.removeIf([&](const Leak &leak) { return leak.project_id == projectId; });
+    const size_t removed = m_cache.removeIf([&](const Leak &leak) {
+        if (leak.project_id != projectId)
+            return false;
+        if (m_repairs.remove(leak.id))
+            m_fixedCountsStale = true;
+        return true;
+    });
     if (removed > 0 || m_counts.contains(projectId))
         m_counts.insert(projectId, 0);
     co_return removed;
+}
+
+std::array<int, 3> LeakState::repairCounts(const QString &projectId) const
+{
+    std::array<int, 3> counts{0, 0, 0};
+    for (const Leak &leak : m_cache.list()) {
+        if (leak.project_id == projectId)
+            ++counts[size_t(repairOf(leak.id).state)];
+    }
+    return counts;
+}
+
+QCoro::Task<> LeakState::setRepairs(std::vector<std::pair<QString, LeakRepair>> repairs)
+{
+    for (const auto &[leakId, repair] : repairs) {
+        if (!m_cache.find(leakId))
+            throwUnknownRecord("Leak", leakId);
+    }
+    co_await LeakRepairManager::writeAll(repairs);
+    for (const auto &[leakId, repair] : repairs)
+        cacheRepair(leakId, repair);
+    nofity();
+}
+
+QCoro::Task<> LeakState::updateLeakAndRepair(Leak leak, LeakRepair repair)
+{
+    if (!m_cache.find(leak.id))
+        throwUnknownRecord("Leak", leak.id);
+    co_await LeakManager::updateLeakAndRepair(leak, repair);
+    cacheRepair(leak.id, repair);
+    m_cache.replace(leak);
+    nofity();
+}
+
+void LeakState::cacheRepair(const QString &leakId, const LeakRepair &repair)
+{
+    if (repair == LeakRepair{})
+        m_repairs.remove(leakId);
+    else
+        m_repairs.insert(leakId, repair);
+    m_fixedCountsStale = true;
+}
+
+int LeakState::fixedCount(const QString &projectId) const
+{
+    if (m_fixedCountsStale) {
+        m_fixedCounts.clear();
+        for (auto it = m_repairs.cbegin(); it != m_repairs.cend(); ++it) {
+            if (!it->isFixed())
+                continue;
+            if (const Leak *leak = m_cache.find(it.key()))
+                ++m_fixedCounts[leak->project_id];
+        }
+        m_fixedCountsStale = false;
+    }
+    return m_fixedCounts.value(projectId, 0);
 }

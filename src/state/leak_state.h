@@ -1,7 +1,11 @@
 #pragma once
 
 #include "models/leak.h"
+#include "models/leak_repair.h"
 #include "state/store.h"
+
+#include <array>
+#include <utility>
 
 // The cached leaks of all projects and the number of leaks per project.
 // Every change is written to the database first; the cache changes only
@@ -38,7 +42,26 @@ public:
     // cached leaks removed.
     QCoro::Task<size_t> deleteProjectLeaksNoNotify(QString projectId);
 
+    // What became of a leak after the survey; open when nothing was recorded.
+    LeakRepair repairOf(const QString &leakId) const { return m_repairs.value(leakId); }
+    // Leaks of the project counted by repair state: open, repaired, verified.
+    std::array<int, 3> repairCounts(const QString &projectId) const;
+    // Leaks of the project repaired or verified; quick, for tables.
+    int fixedCount(const QString &projectId) const;
+    // Records the repairs in one database transaction (all or none); the
+    // cache changes only when it succeeded. Every leak id must be cached.
+    // Notifies.
+    QCoro::Task<> setRepairs(std::vector<std::pair<QString, LeakRepair>> repairs);
+    // Rewrites the leak and its repair in one database transaction. Notifies.
+    QCoro::Task<> updateLeakAndRepair(Leak leak, LeakRepair repair);
+
 private:
+    void cacheRepair(const QString &leakId, const LeakRepair &repair);
+
     RecordCache<Leak> m_cache;
+    QHash<QString, LeakRepair> m_repairs;
+    // Fixed leaks per project, made again from m_repairs when asked after a change.
+    mutable QHash<QString, int> m_fixedCounts;
+    mutable bool m_fixedCountsStale = true;
     QHash<QString, int> m_counts;
 };

@@ -44,7 +44,7 @@ APP_BAR = (0xFF, 0xE0, 0x00)
 ACCENT = (0x00, 0xAB, 0x84)
 # Client-area places at 96 DPI of what the test presses.
 IMPORT_BUTTON = (311, 116)
-OPEN_PROJECT = (1016, 217)
+OPEN_PROJECT = (1146, 217)
 GENERATE_PDF = (300, 119)
 BESIDE_DIALOG = (120, 600)  # the lower side menu, empty
 
@@ -199,11 +199,12 @@ def check_database():
         stored = [row[0] for row in connection.execute("SELECT sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY rowid")]
     expected = expected_schema()
     # After the five, the tables of our own beside them.
-    extras = [sql for sql in stored[len(expected):] if sql.startswith("CREATE TABLE project_energy(")]
-    if len(expected) != 5 or stored[:5] != expected or len(extras) != 1 or len(stored) != 6:
-        fail(f"vxr.db holds {stored}, expected the five statements {expected} and the energy table")
+    extras = [sql.split("(")[0] for sql in stored[len(expected):]]
+    if len(expected) != 5 or stored[:5] != expected or extras != ["CREATE TABLE project_energy", "CREATE TABLE leak_repair"]:
+        fail(f"vxr.db holds {stored}, expected the five statements {expected}, the energy and the repair table")
     else:
-        print("vxr.db: the five tables and the energy table, created in the Windows documents folder", flush=True)
+        print("vxr.db: the five tables, the energy and the repair table, created in the Windows documents folder",
+              flush=True)
 
 
 def seed_customer_and_company():

@@ -46,6 +46,7 @@ int ProjectTableModel::columnWidth(int column)
     case LeaksColumn:
     case StartColumn:
     case EndColumn: return 100;
+    case RepairsColumn: return 130;
     case ActionsColumn: return openButtonWidth + deleteButtonWidth;
     default: return 0;
     }
@@ -59,6 +60,7 @@ QString ProjectTableModel::headerText(int column)
     case LeaksColumn: return QStringLiteral("Total Leaks");
     case StartColumn: return QStringLiteral("Start Date");
     case EndColumn: return QStringLiteral("End Date");
+    case RepairsColumn: return QStringLiteral("Repairs");
     case ActionsColumn: return QStringLiteral("Actions");
     default: return {};
     }
@@ -97,6 +99,10 @@ QVariant ProjectTableModel::data(const QModelIndex &index, int role) const
     case LeaksColumn: return QString::number(stores::get<LeakState>().leakCount(project->id));
     case StartColumn: return dateText(project->create_at);
     case EndColumn: return dateText(project->update_at);
+    case RepairsColumn: {
+        const LeakState &leaks = stores::get<LeakState>();
+        return QStringLiteral("repaired %1 of %2").arg(leaks.fixedCount(project->id)).arg(leaks.leakCount(project->id));
+    }
     default: return {};
     }
 }

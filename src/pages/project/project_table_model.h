@@ -12,7 +12,7 @@ class ProjectTableModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    enum Column { NumberColumn, NameColumn, LeaksColumn, StartColumn, EndColumn, ActionsColumn, ColumnCount };
+    enum Column { NumberColumn, NameColumn, LeaksColumn, StartColumn, EndColumn, RepairsColumn, ActionsColumn, ColumnCount };
 
     static constexpr int headerHeight = 36;
     static constexpr int rowHeight = 32;

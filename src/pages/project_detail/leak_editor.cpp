@@ -7,6 +7,8 @@
 #include "utils/utils.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QSignalBlocker>
 #include <QFrame>
 #include <QGridLayout>
@@ -37,6 +39,12 @@ QString dateTimeOf(const QString &stamp)
     } catch (const std::exception &) {
         return QString();
     }
+}
+
+// The repair date's blank: the earliest day the field offers.
+QDate noDate()
+{
+    return QDate(2000, 1, 1);
 }
 
 QLabel *caption(const QString &text, QWidget *parent)
@@ -93,6 +101,32 @@ LeakEditor::LeakEditor(const QString &leakId, QWidget *parent) : QWidget(parent)
     m_note->setMaxLines(2);
     left->addWidget(m_note);
 
+    // The repair: state, day (blank until one is set) and comment.
+    auto *repairRow = new QHBoxLayout;
+    repairRow->addWidget(caption(QStringLiteral("Repair:"), this));
+    m_repairState = new QComboBox(this);
+    m_repairState->setAccessibleName(QStringLiteral("Repair state"));
+    for (const auto state : {LeakRepair::State::Open, LeakRepair::State::Repaired, LeakRepair::State::Verified})
+        m_repairState->addItem(LeakRepair::nameOf(state), int(state));
+    repairRow->addWidget(m_repairState);
+    m_repairDate = new QDateEdit(this);
+    m_repairDate->setAccessibleName(QStringLiteral("Repair date"));
+    m_repairDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_repairDate->setCalendarPopup(true);
+    m_repairDate->setMinimumDate(noDate());
+    m_repairDate->setSpecialValueText(QStringLiteral("no date"));
+    m_repairDate->setDate(noDate());
+    repairRow->addWidget(m_repairDate);
+    repairRow->addStretch();
+    left->addLayout(repairRow);
+    m_repairComment = new TextFormField(QStringLiteral("Repair comment:"), 100, this);
+    left->addWidget(m_repairComment);
+    // A leak marked repaired or verified gets today's date unless it has one.
+    connect(m_repairState, &QComboBox::currentIndexChanged, this, [this] {
+        if (m_repairState->currentData().toInt() != int(LeakRepair::State::Open) && m_repairDate->date() == noDate())
+            m_repairDate->setDate(QDate::currentDate());
+    });
+
     auto *buttons = new QHBoxLayout;
     m_save = button(QStringLiteral("Save"), this);
     m_delete = button(QStringLiteral("Delete"), this);
@@ -125,8 +159,16 @@ LeakEditor::LeakEditor(const QString &leakId, QWidget *parent) : QWidget(parent)
     connect(m_generate, &QPushButton::clicked, this, &LeakEditor::generateRequested);
 }
 
-void LeakEditor::display(const Leak &leak, const Project &project, const QString &storageFolder, bool printed)
+void LeakEditor::display(const Leak &leak, const LeakRepair &repair, const Project &project,
+                         const QString &storageFolder, bool printed)
 {
+    if (!m_shownRepair || *m_shownRepair != repair) {
+        m_shownRepair = repair;
+        const QSignalBlocker quiet(m_repairState);
+        m_repairState->setCurrentIndex(m_repairState->findData(int(repair.state)));
+        m_repairDate->setDate(repair.date.isValid() && repair.date > noDate() ? repair.date : noDate());
+        m_repairComment->setText(repair.comment);
+    }
     if (!m_filled) {
         m_location->setText(leak.location);
         m_group->setText(leak.grp);
@@ -174,6 +216,16 @@ QString LeakEditor::value(const QString &label) const
             return value->text();
     }
     return QString();
+}
+
+LeakRepair LeakEditor::repair() const
+{
+    LeakRepair repair;
+    repair.state = LeakRepair::State(m_repairState->currentData().toInt());
+    if (m_repairDate->date() != noDate())
+        repair.date = m_repairDate->date();
+    repair.comment = m_repairComment->text();
+    return repair;
 }
 
 QString LeakEditor::tagText() const

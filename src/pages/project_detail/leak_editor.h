@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/leak.h"
+#include "models/leak_repair.h"
 #include "models/project.h"
 
 #include <QStringList>
@@ -11,13 +12,17 @@
 class MemoButton;
 class PictureView;
 class QCheckBox;
+class QComboBox;
+class QDateEdit;
 class QLabel;
 class QPushButton;
 class TextFormField;
 
 // The editor of one leak on the project detail page: print box, tag, location,
-// group and note fields, the values in the project's units, two pictures and
-// two memo buttons. Typed text stays in the fields until saved or the page is left.
+// group and note fields, the values in the project's units, the repair state
+// with its date and comment, two pictures and two memo buttons. Typed text
+// stays in the fields until saved or the page is left; the repair fields take
+// the stored repair again whenever it changes (a work list read back).
 class LeakEditor : public QWidget
 {
     Q_OBJECT
@@ -29,13 +34,19 @@ public:
 
     // Shows the leak's values in the project's units. The fields take the leak's
     // texts only when the editor is first shown.
-    void display(const Leak &leak, const Project &project, const QString &storageFolder, bool printed);
+    void display(const Leak &leak, const LeakRepair &repair, const Project &project, const QString &storageFolder,
+                 bool printed);
 
     QString leakId() const { return m_id; }
     TextFormField *locationField() const { return m_location; }
     TextFormField *groupField() const { return m_group; }
     TextFormField *noteField() const { return m_note; }
     QCheckBox *printBox() const { return m_print; }
+    QComboBox *repairStateBox() const { return m_repairState; }
+    QDateEdit *repairDateEdit() const { return m_repairDate; }
+    TextFormField *repairCommentField() const { return m_repairComment; }
+    // The repair as the fields hold it.
+    LeakRepair repair() const;
     QPushButton *saveButton() const { return m_save; }
     QPushButton *deleteButton() const { return m_delete; }
     QPushButton *generateButton() const { return m_generate; }
@@ -56,6 +67,10 @@ private:
     bool m_filled = false;
     std::optional<Leak> m_shown;  // what display() showed last
     QStringList m_shownUnits;
+    std::optional<LeakRepair> m_shownRepair;
+    QComboBox *m_repairState = nullptr;
+    QDateEdit *m_repairDate = nullptr;
+    TextFormField *m_repairComment = nullptr;
     QCheckBox *m_print = nullptr;
     QLabel *m_tag = nullptr;
     QPushButton *m_generate = nullptr;

@@ -78,7 +78,8 @@ void LeakListSection::load(const Project &project, const std::vector<Leak> &leak
         // when they come into view. An editor whose leak, units and print state
         // did not change is left alone.
         if (LeakEditor *editor = slot->editor())
-            editor->display(leak, m_project, m_folder, m_print.entries.value(leak.id, m_print.all));
+            editor->display(leak, stores::get<LeakState>().repairOf(leak.id), m_project, m_folder,
+                            m_print.entries.value(leak.id, m_print.all));
     }
     scheduleEditorsInView();
 }
@@ -98,7 +99,8 @@ LeakEditor *LeakListSection::ensureEditor(const QString &leakId)
     connect(editor, &LeakEditor::saveRequested, this, [this](const QString &id) { flows::detach(saveLeak(id)); });
     connect(editor, &LeakEditor::deleteRequested, this, [this](const QString &id) { flows::detach(deleteLeak(id)); });
     connect(editor, &LeakEditor::generateRequested, this, &LeakListSection::generateRequested);
-    editor->display(m_leaks[size_t(*index)], m_project, m_folder, m_print.entries.value(leakId, m_print.all));
+    editor->display(m_leaks[size_t(*index)], stores::get<LeakState>().repairOf(leakId), m_project, m_folder,
+                    m_print.entries.value(leakId, m_print.all));
     slot->setEditor(editor);
     m_editors.insert(leakId, editor);
     const int height = editor->sizeHint().height();
@@ -218,7 +220,7 @@ QCoro::Task<> LeakListSection::saveLeak(QString leakId)
         leak->grp = m_editedGroups[leakId];
         leak->note = m_editedNotes[leakId];
         leak->update_at = Utils::nowSecondsStamp();
-        co_await stores::get<LeakState>().updateLeak(*leak);
+        co_await stores::get<LeakState>().updateLeakAndRepair(*leak, editor->repair());
         console::print(QStringLiteral("Save leak completed"));
     } catch (const std::exception &e) {
         error = platform::errorText(e);

@@ -82,6 +82,6 @@ private:
     QHash<QString, LeakSlot *> m_slots;     // one per leak of the list
     QHash<QString, LeakEditor *> m_editors; // the editors made so far
     QHash<QString, int> m_leakIndex;        // leak id -> index in m_leaks
-    int m_editorHeight = 480;
+    int m_editorHeight = 550;
     bool m_editorsQueued = false;
 };

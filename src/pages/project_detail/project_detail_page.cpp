@@ -6,6 +6,7 @@
 #include "pages/project_detail/project_settings_section.h"
 #include "pages/project_detail/report_flow.h"
 #include "pages/project_detail/summary_section.h"
+#include "pages/project_detail/work_list_flow.h"
 #include "pages/widgets/section_widgets.h"
 #include "platform/platform.h"
 #include "state/storage.h"
@@ -66,6 +67,19 @@ MyProjectDetailPage::MyProjectDetailPage(const Project &project, QWidget *parent
     reportRow->addWidget(m_summaryBox);
     reportRow->addStretch();
     column->addLayout(reportRow);
+    // The work list for the maintenance team, out and back.
+    m_exportWorkList = new QPushButton(QStringLiteral("Export work list"), content);
+    m_exportWorkList->setAccessibleName(m_exportWorkList->text());
+    connect(m_exportWorkList, &QPushButton::clicked, this, [this] { flows::detach(exportWorkList()); });
+    m_importWorkList = new QPushButton(QStringLiteral("Import work list"), content);
+    m_importWorkList->setAccessibleName(m_importWorkList->text());
+    connect(m_importWorkList, &QPushButton::clicked, this, [this] { flows::detach(importWorkList()); });
+    auto *workListRow = new QHBoxLayout;
+    workListRow->setSpacing(16);
+    workListRow->addWidget(m_exportWorkList);
+    workListRow->addWidget(m_importWorkList);
+    workListRow->addStretch();
+    column->addLayout(workListRow);
     column->addWidget(widgets::divider(content));
     column->addWidget(heading(QStringLiteral("Project Info"), 14, content));
     m_settings = new ProjectSettingsSection(content);
@@ -154,7 +168,19 @@ void MyProjectDetailPage::build()
     m_build = std::move(b);
     m_stack->setCurrentIndex(0);
     m_settings->load(m_build->project, m_build->leaks, m_build->metric, m_build->energy);
-    m_summary->load(m_build->project, m_build->summary);
+    RepairProgress repairs;
+    const LeakState &leakState = stores::get<LeakState>();
+    for (const Leak &leak : m_build->leaks) {
+        switch (leakState.repairOf(leak.id).state) {
+        case LeakRepair::State::Open:
+            ++repairs.open;
+            repairs.openCost += leak.calculate_costs;
+            break;
+        case LeakRepair::State::Repaired: ++repairs.repaired; break;
+        case LeakRepair::State::Verified: ++repairs.verified; break;
+        }
+    }
+    m_summary->load(m_build->project, m_build->summary, repairs);
     m_customer->load(m_build->customer);
     m_leakList->load(m_build->project, m_build->leaks,
                      storage::projectFolder(m_appPath, m_projectID) + QLatin1Char('/'));
@@ -204,6 +230,22 @@ QCoro::Task<> MyProjectDetailPage::generatePdf()
     platform::closeTopMostDialog();
 }
 
+QCoro::Task<> MyProjectDetailPage::exportWorkList()
+{
+    if (!m_build)
+        co_return;
+    Build inputs = *m_build;
+    co_await work_list_flow::exportList(std::move(inputs));
+}
+
+QCoro::Task<> MyProjectDetailPage::importWorkList()
+{
+    if (!m_build)
+        co_return;
+    Build inputs = *m_build;
+    co_await work_list_flow::importList(std::move(inputs));
+}
+
 // ---- accessors ------------------------------------------------------------------------
 
 TextFormField *MyProjectDetailPage::field(const QString &key) const
@@ -222,6 +264,10 @@ QPushButton *MyProjectDetailPage::button(const QString &name) const
 {
     if (name == QLatin1String("Generate PDF"))
         return m_generate;
+    if (name == QLatin1String("Export work list"))
+        return m_exportWorkList;
+    if (name == QLatin1String("Import work list"))
+        return m_importWorkList;
     if (name == QLatin1String("project.save"))
         return m_settings->saveButton();
     if (name == QLatin1String("customer.save"))

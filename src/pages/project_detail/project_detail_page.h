@@ -62,6 +62,8 @@ public:
     QCoro::Task<> saveLeak(QString leakId);
     QCoro::Task<> deleteLeak(QString leakId);
     QCoro::Task<> generatePdf();
+    QCoro::Task<> exportWorkList();
+    QCoro::Task<> importWorkList();
 
     ProjectSettingsSection *settings() const { return m_settings; }
     SummarySection *summary() const { return m_summary; }
@@ -72,7 +74,7 @@ public:
     // A field of either form by key ("project.name", "customer.city", ...).
     TextFormField *field(const QString &key) const;
     QString summaryValue(const QString &label) const;
-    // "Generate PDF", "project.save" or "customer.save".
+    // "Generate PDF", "Export work list", "Import work list", "project.save" or "customer.save".
     QPushButton *button(const QString &name) const;
     // "Summary and repair priorities" beside "Generate PDF".
     QCheckBox *summaryBox() const { return m_summaryBox; }
@@ -94,6 +96,8 @@ private:
     QLabel *m_error = nullptr;
     QPushButton *m_generate = nullptr;
     QCheckBox *m_summaryBox = nullptr;
+    QPushButton *m_exportWorkList = nullptr;
+    QPushButton *m_importWorkList = nullptr;
     ProjectSettingsSection *m_settings = nullptr;
     SummarySection *m_summary = nullptr;
     CustomerSection *m_customer = nullptr;

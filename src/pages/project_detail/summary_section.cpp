@@ -25,7 +25,8 @@ SummarySection::SummarySection(QWidget *parent) : QWidget(parent)
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(24);
     const QStringList labels = {QStringLiteral("Total Number of Leaks:"), QStringLiteral("Total estimate losses:"),
-                                QStringLiteral("Total estimate costs:"), QStringLiteral("Project start time:"),
+                                QStringLiteral("Total estimate costs:"), QStringLiteral("Open / repaired / verified:"),
+                                QStringLiteral("Costs still open:"), QStringLiteral("Project start time:"),
                                 QStringLiteral("Project end time:")};
     for (int row = 0; row < labels.size(); ++row) {
         grid->addWidget(new QLabel(labels[row], this), row, 0);
@@ -36,8 +37,12 @@ SummarySection::SummarySection(QWidget *parent) : QWidget(parent)
     grid->setColumnStretch(2, 1);
 }
 
-void SummarySection::load(const Project &project, const ProjectSummary &s)
+void SummarySection::load(const Project &project, const ProjectSummary &s, const RepairProgress &repairs)
 {
+    m_values[QStringLiteral("Open / repaired / verified:")]->setText(
+        QStringLiteral("%1 / %2 / %3").arg(repairs.open).arg(repairs.repaired).arg(repairs.verified));
+    m_values[QStringLiteral("Costs still open:")]->setText(numtext::fixed(repairs.openCost, 0) + QLatin1Char(' ')
+                                                           + project.currency_unit + QStringLiteral("/year"));
     m_values[QStringLiteral("Total Number of Leaks:")]->setText(QString::number(s.total_leak_num));
     m_values[QStringLiteral("Total estimate losses:")]->setText(numtext::fixed(s.total_leak_loss, 2) + QLatin1Char(' ')
                                                                 + project.flow_unit);

@@ -8,8 +8,19 @@
 
 class QLabel;
 
+// Where the repairs of a project's leaks stand.
+struct RepairProgress
+{
+    int open = 0;
+    int repaired = 0;
+    int verified = 0;
+    // The yearly cost of the leaks still open.
+    double openCost = 0;
+};
+
 // The "Project Summary" block of the detail page: the totals over every leak of
-// the project and its dates, in the project's stored units.
+// the project, where their repairs stand, and its dates, in the project's
+// stored units.
 class SummarySection : public QWidget
 {
     Q_OBJECT
@@ -17,7 +28,7 @@ class SummarySection : public QWidget
 public:
     explicit SummarySection(QWidget *parent = nullptr);
 
-    void load(const Project &project, const ProjectSummary &summary);
+    void load(const Project &project, const ProjectSummary &summary, const RepairProgress &repairs);
     // The value beside a label ("Total Number of Leaks:", ...).
     QString value(const QString &label) const;
 

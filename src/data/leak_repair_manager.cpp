@@ -1,0 +1,93 @@
+#include "data/leak_repair_manager.h"
+
+#include "data/db_manager.h"
+#include "data/table_ops.h"
+
+#include <stdexcept>
+
+namespace {
+
+const char *const kTable = "leak_repair";
+
+QString textOf(const ColumnMap &row, const char *column)
+{
+    const ColumnMap &value = row.at(column);
+    if (value.is_null())
+        return {};
+    return QString::fromStdString(value.get<std::string>());
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QHash<QString, LeakRepair>>> LeakRepairManager::getAll()
+{
+    Database *db = co_await DBManager::getDB();
+    if (!db)
+        co_return std::nullopt;
+    QHash<QString, LeakRepair> rows;
+    if (!DBManager::hasTable(*db, kTable))
+        co_return rows;
+    Statement st(*db, "SELECT leak_id, state, date, comment FROM leak_repair");
+    while (st.step()) {
+        const ColumnMap row = st.row();
+        try {
+            LeakRepair repair;
+            const auto state = LeakRepair::stateNamed(textOf(row, "state"));
+            if (!state)
+                throw std::runtime_error("unknown state");
+            repair.state = *state;
+            const QString date = textOf(row, "date");
+            if (!date.isEmpty()) {
+                repair.date = QDate::fromString(date, Qt::ISODate);
+                if (!repair.date.isValid())
+                    throw std::runtime_error("bad date");
+            }
+            repair.comment = textOf(row, "comment");
+            rows.insert(textOf(row, "leak_id"), repair);
+        } catch (const std::exception &error) {
+            tableops::reportSkippedRow(kTable, row, error);
+        }
+    }
+    co_return rows;
+}
+
+QCoro::Task<> LeakRepairManager::writeAll(std::vector<std::pair<QString, LeakRepair>> repairs)
+{
+    Database &db = tableops::require(co_await DBManager::getDB());
+    db.transaction([&] {
+        for (const auto &[leakId, repair] : repairs)
+            write(db, leakId, repair);
+    });
+}
+
+void LeakRepairManager::write(Database &db, const QString &leakId, const LeakRepair &repair)
+{
+    if (repair == LeakRepair{}) {
+        removeLeak(db, leakId);
+        return;
+    }
+    Statement st(db, "INSERT OR REPLACE INTO leak_repair (leak_id, state, date, comment) VALUES (?, ?, ?, ?)");
+    st.bind(1, leakId);
+    st.bind(2, LeakRepair::nameOf(repair.state));
+    st.bind(3, repair.date.isValid() ? ColumnMap(repair.date.toString(Qt::ISODate).toStdString()) : ColumnMap());
+    st.bind(4, repair.comment);
+    st.run();
+}
+
+void LeakRepairManager::removeLeak(Database &db, const QString &leakId)
+{
+    if (!DBManager::hasTable(db, kTable))
+        return;
+    Statement st(db, "DELETE FROM leak_repair WHERE leak_id = ?");
+    st.bind(1, leakId);
+    st.run();
+}
+
+void LeakRepairManager::removeProject(Database &db, const QString &projectId)
+{
+    if (!DBManager::hasTable(db, kTable))
+        return;
+    Statement st(db, "DELETE FROM leak_repair WHERE leak_id IN (SELECT id FROM leak WHERE project_id = ?)");
+    st.bind(1, projectId);
+    st.run();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "data/database.h"
+#include "models/leak_repair.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QHash>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+// SQL on the "leak_repair" table, which stands beside the five tables of the
+// records: one row per leak whose repair state, date or comment was set.
+class LeakRepairManager
+{
+public:
+    // Every row by leak id; nothing when there is no connection. A file opened
+    // read-only that lacks the table reads as empty, and an unreadable row is
+    // skipped with a console line.
+    static QCoro::Task<std::optional<QHash<QString, LeakRepair>>> getAll();
+
+    // Writes the leaks' repairs in one transaction: all of them or none. A
+    // repair that is open with no date and no comment removes the leak's row.
+    static QCoro::Task<> writeAll(std::vector<std::pair<QString, LeakRepair>> repairs);
+
+    // Inside the caller's transaction.
+    static void write(Database &db, const QString &leakId, const LeakRepair &repair);
+    static void removeLeak(Database &db, const QString &leakId);
+    static void removeProject(Database &db, const QString &projectId);
+};
