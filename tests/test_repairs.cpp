@@ -282,8 +282,9 @@ void TestRepairs::workListOutAndBackThroughThePage()
     QCOMPARE(lines.size(), 4);
     QVERIFY(lines[1].startsWith("\"L2\"") && lines[2].startsWith("\"L3\"") && lines[3].startsWith("\"L1\""));
 
-    // The team marks L2 repaired with a comment.
+    // The team marks L2 and L3 repaired with a comment.
     lines[1].replace("\"open\",\"\",\"\"", "\"repaired\",\"2026-05-04\",\"valve swapped\"");
+    lines[2].replace("\"open\",\"\",\"\"", "\"repaired\",\"2026-05-05\",\"\"");
     const QString filled = QDir(env->docPath()).filePath("filled.csv");
     QFile out(filled);
     QVERIFY(out.open(QIODevice::WriteOnly));
@@ -294,7 +295,7 @@ void TestRepairs::workListOutAndBackThroughThePage()
     fakes->choosers->answerNextFile(platform::PickedFile::fromPath(filled));
     fakes->dialogs->pressNext("cancel");
     waitTask(page.importWorkList());
-    QVERIFY2(fakes->dialogs->lastMessage().content.contains("changes 1 leak: 1 leak repaired, 1 date, 1 comment"),
+    QVERIFY2(fakes->dialogs->lastMessage().content.contains("changes 2 leaks: 2 leaks repaired, 2 dates, 1 comment"),
              qPrintable(fakes->dialogs->lastMessage().content));
     QCOMPARE(stores::get<LeakState>().repairOf("L2"), LeakRepair{});
 
@@ -305,7 +306,8 @@ void TestRepairs::workListOutAndBackThroughThePage()
     QCOMPARE(stores::get<LeakState>().repairOf("L2"),
              (LeakRepair{LeakRepair::State::Repaired, QDate(2026, 5, 4), "valve swapped"}));
     page.build();
-    QCOMPARE(page.summaryValue("Costs still open:"), QStringLiteral("300 EUR/year"));
+    QCOMPARE(page.summaryValue("Costs still open:"), QStringLiteral("100 EUR/year"));
+    QCOMPARE(page.summaryValue("Open / repaired / verified:"), QStringLiteral("1 / 2 / 0"));
 
     // A bad file: the reason in a dialog, nothing changed.
     QVERIFY(out.open(QIODevice::WriteOnly));

@@ -67,12 +67,12 @@ QCoro::Task<> exportList(MyProjectDetailPage::Build inputs)
     }
     const QList<platform::DialogButton> buttons{platform::DialogButton(QStringLiteral("Ok"), QStringLiteral("confirm")),
                                                 platform::DialogButton(QStringLiteral("Open"), QStringLiteral("open"))};
-    const std::optional<QString> answer = co_await platform::showMessage(
-        QStringLiteral("Work list for project: ") + inputs.project.name,
+    const QString title = QStringLiteral("Work list for project: ") + inputs.project.name;
+    const QString content =
         QStringLiteral("Output: %1\n%2\nThe team fills in State (open, repaired or verified), Date (yyyy-mm-dd) and "
                        "Comment; import the CSV file back with \"Import work list\".")
-            .arg(QDir::toNativeSeparators(xlsx), QDir::toNativeSeparators(csv)),
-        buttons);
+            .arg(QDir::toNativeSeparators(xlsx), QDir::toNativeSeparators(csv));
+    const std::optional<QString> answer = co_await platform::showMessage(title, content, buttons);
     if (answer != QLatin1String("open"))
         co_return;
     try {
@@ -125,12 +125,13 @@ QCoro::Task<> importList(MyProjectDetailPage::Build inputs)
     }
     const QList<platform::DialogButton> buttons{platform::DialogButton(QStringLiteral("Apply"), QStringLiteral("confirm")),
                                                 platform::DialogButton(QStringLiteral("cancel"), QStringLiteral("cancel"))};
+    // Named before the co_await: g++ 12 destroys a conditional's temporary in
+    // a co_await expression twice.
     const int n = int(read->changes.size());
-    const std::optional<QString> answer = co_await platform::showMessage(
-        title,
-        QStringLiteral("The work list changes %1: %2. Apply the changes?")
-            .arg(n == 1 ? QStringLiteral("1 leak") : QStringLiteral("%1 leaks").arg(n), read->summary()),
-        buttons);
+    const QString leaks = n == 1 ? QStringLiteral("1 leak") : QStringLiteral("%1 leaks").arg(n);
+    const QString question =
+        QStringLiteral("The work list changes %1: %2. Apply the changes?").arg(leaks, read->summary());
+    const std::optional<QString> answer = co_await platform::showMessage(title, question, buttons);
     if (answer != QLatin1String("confirm"))
         co_return;
     std::vector<std::pair<QString, LeakRepair>> repairs;
