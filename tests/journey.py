@@ -16,9 +16,12 @@ The journey, in two runs of the program:
   2. with the unit-system record set to imperial: open the project, switch it
      to cfm and psi with a new price and save, fill in the customer, fill in the
      service company and upload a logo, tick two of the three leaks, generate
-     the report, close the window (exit code 0).
+     the report, close the window (exit code 0);
+  3. mark a leak repaired in its editor, export the work list, fill it in as a
+     maintenance team does and import it back.
 Then the database (sqlite3) and the report (pdftotext) are checked.
 """
+import csv
 import json
 import math
 import os
@@ -640,6 +643,75 @@ def generate_report(vxr, documents):
 
 
 
+def editor_of(vxr, tag):
+    """The leak editor whose tag is shown (the parent of its tag label)."""
+    return vxr.find("label", f"Tag: {tag}", what=f"the leak editor of {tag}").parent
+
+
+def summary_value(vxr, value, what):
+    vxr.find("label", value, what=f"{what} to read {value!r}")
+
+
+def track_repairs(vxr, documents, work, out_dir):
+    """Marks a leak repaired in its editor, exports the work list, fills it in
+    as a maintenance team does (another leak verified, a comment in Chinese)
+    and imports it back; the counts follow on the page and in the table."""
+    vxr.find("label", "Total Projects: 1")
+    table_cell(vxr, "repaired 0 of 3")
+    open_project(vxr)
+    summary_value(vxr, "3 / 0 / 0", "the open / repaired / verified counts")
+    # The last editor, brought into view by the page's scroll bar.
+    scroll_to_end(vxr)
+    editor = editor_of(vxr, "JRN-CCX")
+    # A combo box is named by its current entry; the editor has one.
+    state = vxr.find("combo box", "open", root=editor)
+    # Qt's combo box offers no focus action over AT-SPI: it is clicked open and
+    # the entry chosen with the keys, as a sighted keyboard user does.
+    vxr.click(state)
+    time.sleep(0.5)
+    vxr.key("Down", "Return")
+    vxr.find("combo box", "repaired", root=editor, what="the repair state to read 'repaired'")
+    vxr.press(vxr.find("push button", "Save", root=editor))
+    vxr.answer("Save Leak", "Done !", "Ok")
+    summary_value(vxr, "2 / 1 / 0", "the counts after the save")
+
+    vxr.press_button("Export work list")
+    base = os.path.join(documents, f"worklist_{PROJECT_NAME}_{time.strftime('%Y-%m-%d', time.gmtime())}")
+    vxr.answer(f"Work list for project: {PROJECT_NAME}", None, "Ok")
+    for ext in (".xlsx", ".csv"):
+        expect(os.path.exists(base + ext), f"no work list {base + ext}; documents: {os.listdir(documents)}")
+    with open(base + ".csv", encoding="utf-8-sig", newline="") as f:
+        rows = list(csv.reader(f))
+    expect(rows[0][:2] == ["Leak ID", "Tag"] and len(rows) == 4, f"work list rows: {rows}")
+    by_tag = {row[1]: row for row in rows[1:]}
+    expect(by_tag["JRN-CCX"][9] == "repaired", f"JRN-CCX in the work list: {by_tag['JRN-CCX']}")
+    by_tag["JRN-BBX"][9:12] = ["verified", "2026-06-01", "密封已更换"]
+    filled = os.path.join(work, "filled_worklist.csv")
+    with open(filled, "w", encoding="utf-8-sig", newline="") as f:
+        csv.writer(f).writerows(rows)
+
+    vxr.press_button("Import work list")
+    vxr.choose_in_file_dialog(filled)
+    vxr.answer("Import work list",
+               "The work list changes 1 leak: 1 leak verified, 1 date, 1 comment. Apply the changes?", "Apply")
+    vxr.answer("Import work list", "Done !", "Ok")
+    summary_value(vxr, "1 / 1 / 1", "the counts after the import")
+    vxr.check_named("project page with repairs")
+    vxr.screenshot(os.path.join(out_dir, "repairs.png"))
+    vxr.key("alt+Left")
+    vxr.find("label", "Total Projects: 1")
+    vxr.wait_for("the table to show 'repaired 2 of 3'", lambda: table_cell(vxr, "repaired 2 of 3"))
+    vxr.close()
+
+
+def check_repairs(app_dir):
+    rows = sql(os.path.join(app_dir, "vxr.db"), "SELECT r.*, l.tag FROM leak_repair r JOIN leak l ON l.id = r.leak_id "
+                                                "ORDER BY l.tag")
+    got = [(r["tag"], r["state"], r["comment"]) for r in rows]
+    expect(got == [("JRN-BBX", "verified", "密封已更换"), ("JRN-CCX", "repaired", "")], f"repair rows: {rows}")
+    expect(rows[0]["date"] == "2026-06-01", f"the imported date: {rows[0]}")
+
+
 def check_database(app_dir, logo):
     db = os.path.join(app_dir, "vxr.db")
     project = sql(db, "SELECT * FROM project")
@@ -773,6 +845,10 @@ def main(argv):
     print("database: units converted, costs recomputed, customer and company rows, logo file")
     check_report(documents, out_dir)
     print(f"report: customer, company and the two ticked leaks; pictures in {out_dir}")
+
+    run_program(build_dir, work, out_dir, "run3", lambda v: track_repairs(v, documents, work, out_dir))
+    check_repairs(app_dir)
+    print("run 3: a leak marked repaired in its editor, work list exported, filled in and imported back")
     print(f"journey passed in {time.monotonic() - started:.0f} s")
     return 0
 

@@ -103,9 +103,14 @@ LeakEditor::LeakEditor(const QString &leakId, QWidget *parent) : QWidget(parent)
 
     // The repair: state, day (blank until one is set) and comment.
     auto *repairRow = new QHBoxLayout;
-    repairRow->addWidget(caption(QStringLiteral("Repair:"), this));
+    QLabel *repairCaption = caption(QStringLiteral("Repair:"), this);
+    repairRow->addWidget(repairCaption);
     m_repairState = new QComboBox(this);
+    // Screen readers name a combo box by its current entry; the label and the
+    // description say what it is.
     m_repairState->setAccessibleName(QStringLiteral("Repair state"));
+    m_repairState->setAccessibleDescription(QStringLiteral("Repair state"));
+    repairCaption->setBuddy(m_repairState);
     for (const auto state : {LeakRepair::State::Open, LeakRepair::State::Repaired, LeakRepair::State::Verified})
         m_repairState->addItem(LeakRepair::nameOf(state), int(state));
     repairRow->addWidget(m_repairState);
