@@ -46,6 +46,7 @@ ACCENT = (0x00, 0xAB, 0x84)
 IMPORT_BUTTON = (311, 116)
 OPEN_PROJECT = (1146, 217)
 GENERATE_PDF = (300, 119)
+EXPORT_WORK_LIST = (306, 149)
 BESIDE_DIALOG = (120, 600)  # the lower side menu, empty
 
 CUSTOMER_NAME = "Acme Compressed Air Ltd"
@@ -265,6 +266,24 @@ def import_and_report(client, survey):
         if expected not in text:
             fail(f"the report {path} lacks {expected!r}")
     print(f"report: {report[0]}, {len(text)} characters of text", flush=True)
+
+    # The work list: XLSX written by libxlsxwriter inside the Windows program,
+    # and CSV, both in the documents folder.
+    click(client, EXPORT_WORK_LIST)
+    lists = wait_for("the work list in Documents", lambda: sorted(
+        f for f in os.listdir(DOCUMENTS) if f.startswith("worklist_") and f.endswith((".csv", ".xlsx"))) or None, 30)
+    time.sleep(1)
+    click(client, BESIDE_DIALOG)
+    xlsx = [os.path.join(DOCUMENTS, f) for f in lists if f.endswith(".xlsx")]
+    if len(lists) != 2 or not xlsx:
+        fail(f"the work list files: {lists}")
+    else:
+        with zipfile.ZipFile(xlsx[0]) as book:
+            strings = book.read("xl/sharedStrings.xml").decode("utf-8")
+        if "JRN-AAX" not in strings or "Leak ID" not in strings:
+            fail(f"the work list {xlsx[0]} lacks the leaks: {strings[:300]}")
+        else:
+            print(f"work list: {', '.join(lists)}", flush=True)
 
 
 def set_dpi(dpi):
