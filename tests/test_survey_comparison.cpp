@@ -378,6 +378,12 @@ void TestSurveyComparison::pageComparesWithThePickedProjectAndReportsIt()
     // 50 cfm are 1416 l/min; costs of two currencies are not subtracted.
     QCOMPARE(rowsOf(section->table("still")), QStringList{"T2|Hall A|Line 1|100.00|960|-1316.00|–"});
     QCOMPARE(rowsOf(section->table("new")), QStringList{"T4|Hall B|Line 1|100.00|960"});
+    // VXR_KEEP_SCREENSHOTS=<folder> keeps a picture of the section.
+    if (const QString keep = qEnvironmentVariable("VXR_KEEP_SCREENSHOTS"); !keep.isEmpty()) {
+        page.resize(1100, 900);
+        page.show();
+        section->grab().save(keep + QStringLiteral("/comparison_section.png"));
+    }
 
     // The report of the page has the section, with the same figures.
     waitTask(stores::get<CustomerState>().updateCustomer(fixtures::customer("P1")));
