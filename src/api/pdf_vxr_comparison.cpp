@@ -90,11 +90,13 @@ BlockPtr PdfVXRApi::buildComparisonSection(const ReportComparison &comparison)
     column->add(buildCustomHeader(QStringLiteral("Since the last survey"), 14));
     column->add(make<Divider>());
 
-    column->add(make<Text>(QStringLiteral("This survey (%1 leaks) compared with the survey \"%2\" of %3 (%4 leaks). "
-                                          "Leaks are matched by their tag, and by location where a tag repeats.")
+    column->add(make<Text>(QStringLiteral("This survey (%1 leaks) compared with the survey \"%2\" of %3 (%4 leaks).")
                                .arg(c.currentLeaks)
                                .arg(comparison.earlier.name, dateOf(comparison.earlier.create_at))
                                .arg(c.earlierLeaks),
+                           TextStyle{}.withSize(10)));
+    column->add(make<Text>(QStringLiteral("Leaks are matched by their tag, and by location where a tag repeats; a leak "
+                                          "counts as fixed when it was not found again or is marked repaired or verified."),
                            TextStyle{}.withSize(10)));
     for (const QString &note : report::unitNotes(c))
         column->add(make<Text>(note, TextStyle{}.withSize(10).withColor(QColor(0xB7, 0x1C, 0x1C))));
