@@ -11,6 +11,8 @@
 #include "utils/number_text.h"
 #include "utils/utils.h"
 
+#include <tuple>
+
 using namespace pdf;
 using report::ComparedLeak;
 using report::make;
