@@ -9,6 +9,7 @@
 #include "test_env.h"
 #include "wait_task.h"
 
+#include <QFile>
 #include <QPushButton>
 #include <QTableView>
 #include <QThreadPool>
@@ -376,7 +377,7 @@ void TestSurveyComparison::pageComparesWithThePickedProjectAndReportsIt()
     QCOMPARE(rowsOf(section->table("fixed")), (QStringList{"T3|Hall A|Line 1|100.00|960|repaired",
                                                            "T1|Hall A|Line 1|1416.00|300 USD|not found"}));
     // 50 cfm are 1416 l/min; costs of two currencies are not subtracted.
-    QCOMPARE(rowsOf(section->table("still")), QStringList{"T2|Hall A|Line 1|100.00|960|-1316.00|–"});
+    QCOMPARE(rowsOf(section->table("still")), QStringList{"T2|Hall A|Line 1|100.00|960|-1316.00|n/a"});
     QCOMPARE(rowsOf(section->table("new")), QStringList{"T4|Hall B|Line 1|100.00|960"});
     // VXR_KEEP_SCREENSHOTS=<folder> keeps a picture of the section.
     if (const QString keep = qEnvironmentVariable("VXR_KEEP_SCREENSHOTS"); !keep.isEmpty()) {
@@ -393,6 +394,11 @@ void TestSurveyComparison::pageComparesWithThePickedProjectAndReportsIt()
     QTRY_VERIFY_WITH_TIMEOUT(fakes->dialogs->messages().size() == 1 && fakes->dialogs->openCount() == 0, 60000);
     QCOMPARE(fakes->dialogs->lastMessage().title, QStringLiteral("Generated PDF report for project: Plant P1"));
     const QString file = env->docPath() + QLatin1Char('/') + report_flow::reportFileName(p1);
+    // VXR_KEEP_REPORTS=<folder> keeps the report, to look at its pages.
+    if (const QString keep = qEnvironmentVariable("VXR_KEEP_REPORTS"); !keep.isEmpty()) {
+        QFile::remove(keep + QStringLiteral("/comparison_report.pdf"));
+        QFile::copy(file, keep + QStringLiteral("/comparison_report.pdf"));
+    }
     QStringList lines;
     for (const QString &line : poppler::text(file).split(QLatin1Char('\n')))
         lines << line.simplified();
@@ -404,7 +410,7 @@ void TestSurveyComparison::pageComparesWithThePickedProjectAndReportsIt()
                              "Leaks fixed 2 (1516.00 l/min)", "Fixed (2)",
                              "Tag Location Group Flow(l/min) Cost/year(EUR) State", "T3 Hall A Line 1 100.00 960 repaired",
                              "T1 Hall A Line 1 1416.00 300 USD not found", "Still leaking (1)",
-                             "T2 Hall A Line 1 100.00 960 -1316.00 –", "New (1)", "T4 Hall B Line 1 100.00 960"})
+                             "T2 Hall A Line 1 100.00 960 -1316.00 n/a", "New (1)", "T4 Hall B Line 1 100.00 960"})
         QVERIFY2(text.contains(QString::fromUtf8(line)), line);
 }
 

@@ -76,7 +76,7 @@ BlockPtr listTable(List list, const std::vector<ComparedLeak> &rows, const repor
             line << report::fixedHow(row);
         else if (list == List::Still)
             line << (row.flowChange ? report::changeText(*row.flowChange, 2) : QString())
-                 << (row.costChange ? report::changeText(*row.costChange, 0) : QStringLiteral("–"));
+                 << (row.costChange ? report::changeText(*row.costChange, 0) : QStringLiteral("n/a"));
         cells.push_back(std::move(line));
     }
     return styled(make<Table>(header, std::move(cells)), std::move(align), 7, 1.5);

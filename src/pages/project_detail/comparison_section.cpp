@@ -128,7 +128,7 @@ public:
                 return report::fixedHow(row);
             return row.flowChange ? report::changeText(*row.flowChange, 2) : QString();
         case 6:
-            return row.costChange ? report::changeText(*row.costChange, 0) : QStringLiteral("–");
+            return row.costChange ? report::changeText(*row.costChange, 0) : QStringLiteral("n/a");
         }
         return {};
     }
