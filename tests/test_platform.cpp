@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -96,6 +97,8 @@ private Q_SLOTS:
     void qtDialogs_clickBesideOrEscapeCloseWithoutAnswer_data();
     void qtDialogs_clickBesideOrEscapeCloseWithoutAnswer();
     void qtDialogs_progressClosesOnlyByItsOpener();
+    void qtDialogs_choiceAnswersWithTheItem_data();
+    void qtDialogs_choiceAnswersWithTheItem();
 
     void qtFileChoosers_yieldWhatTheDialogChose();
     void registry_pluginServicesAreUnavailableUntilRegistered();
@@ -306,6 +309,59 @@ void TestPlatform::qtDialogs_clickBesideOrEscapeCloseWithoutAnswer()
         QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(5, 5));
     QTRY_VERIFY(pending.done);
     QCOMPARE(pending.answer, Answer());
+    QCOMPARE(platform::dialogs().openCount(), 0);
+}
+
+void TestPlatform::qtDialogs_choiceAnswersWithTheItem_data()
+{
+    QTest::addColumn<int>("row");      // the item selected first
+    QTest::addColumn<QString>("how");  // "Compare", "Enter", "Cancel", "Escape", "beside"
+    QTest::addColumn<int>("answer");   // -1: none
+    QTest::newRow("selected, then the button") << 2 << "Compare" << 2;
+    QTest::newRow("Enter on an item") << 1 << "Enter" << 1;
+    QTest::newRow("first item by default") << -1 << "Compare" << 0;
+    QTest::newRow("Cancel") << 2 << "Cancel" << -1;
+    QTest::newRow("Escape") << 2 << "Escape" << -1;
+    QTest::newRow("click beside") << 2 << "beside" << -1;
+}
+
+void TestPlatform::qtDialogs_choiceAnswersWithTheItem()
+{
+    QFETCH(int, row);
+    QFETCH(QString, how);
+    QFETCH(int, answer);
+    QWidget *host = makeHost();
+    bool done = false;
+    std::optional<int> chosen;
+    auto run = [](bool *done, std::optional<int> *chosen) -> QCoro::Task<> {
+        const QString title = QStringLiteral("Compare with…");
+        const QStringList items{QStringLiteral("Plant A & B"), QStringLiteral("Plant C"), QStringLiteral("Plant D")};
+        const QString choose = QStringLiteral("Compare");
+        *chosen = co_await platform::dialogs().showChoice(title, items, choose);
+        *done = true;
+    };
+    run(&done, &chosen);
+    QWidget *overlay = topOverlay(host);
+    QVERIFY(overlay);
+    auto *list = overlay->findChild<QListWidget *>("choiceList");
+    QVERIFY(list);
+    QCOMPARE(list->count(), 3);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("Plant A & B"));
+    if (row >= 0)
+        list->setCurrentRow(row);
+    // VXR_KEEP_SCREENSHOTS=<folder> keeps a picture of the dialog.
+    if (const QString keep = qEnvironmentVariable("VXR_KEEP_SCREENSHOTS"); !keep.isEmpty() && row < 0)
+        host->grab().save(keep + QStringLiteral("/choice_dialog.png"));
+    if (how == QLatin1String("Enter"))
+        QTest::keyClick(list, Qt::Key_Return);
+    else if (how == QLatin1String("Escape"))
+        QTest::keyClick(list, Qt::Key_Escape);
+    else if (how == QLatin1String("beside"))
+        QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(5, 5));
+    else
+        QTest::mouseClick(buttonNamed(overlay, how), Qt::LeftButton);
+    QTRY_VERIFY(done);
+    QCOMPARE(chosen, answer < 0 ? std::nullopt : std::optional<int>(answer));
     QCOMPARE(platform::dialogs().openCount(), 0);
 }
 

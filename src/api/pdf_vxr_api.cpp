@@ -147,6 +147,8 @@ void PdfVXRApi::addSections(Document &document, const Resources &resources, cons
 
     if (options.summary && !selectedLeaks.empty())
         newSection().add(buildSummarySection(project, selectedLeaks, options.energy));
+    if (options.comparison)
+        newSection().add(buildComparisonSection(*options.comparison));
     newSection().add(buildLeakStatisticsPage(leaks, project));
     newSection().add(buildGroupStatisticsPage(leaks, project));
     newSection().add(buildLeakGradeStatisticsPage(leaks, project));

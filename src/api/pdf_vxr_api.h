@@ -10,6 +10,7 @@
 #include "pdf/document.h"
 #include "pdf/picture.h"
 #include "report/leak_statistics.h"
+#include "report/survey_comparison.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -18,7 +19,16 @@
 
 #include <QCoro/QCoroTask>
 
+#include <optional>
 #include <vector>
+
+// The comparison with an earlier survey of the same plant, for the section
+// "Since the last survey".
+struct ReportComparison
+{
+    Project earlier;
+    report::SurveyComparison figures;
+};
 
 // What a report holds besides the sections every report has.
 struct ReportOptions
@@ -27,10 +37,12 @@ struct ReportOptions
     bool summary = false;
     // The figures the summary turns air into electricity and CO2 with.
     ProjectEnergy energy;
+    // "Since the last survey", after the summary, when a comparison was chosen.
+    std::optional<ReportComparison> comparison;
 };
 
 // The PDF leak report of one project: front page, (optionally) the summary and
-// repair priorities, statistics by location, group and grade, one block per
+// repair priorities and the comparison with an earlier survey, statistics by location, group and grade, one block per
 // selected leak, and the project's notes.
 class PdfVXRApi
 {
@@ -79,8 +91,9 @@ public:
                                    const std::vector<Leak> &leaks);
 
     // Adds the six sections: front page, statistics by location, by group and by
-    // grade, the list of leakages (`selectedLeaks`) and the notes. Prints the
-    // statistics' console lines.
+    // grade, the list of leakages (`selectedLeaks`) and the notes; the summary
+    // and the comparison after the front page when `options` ask for them.
+    // Prints the statistics' console lines.
     static void addSections(pdf::Document &document, const Resources &resources, const Project &project,
                             const ProjectSummary &summary, const Customer &customer, const ServiceCompany &company,
                             const std::vector<Leak> &leaks, const std::vector<Leak> &selectedLeaks,
@@ -105,6 +118,9 @@ public:
     // formulas, and the repair priorities.
     static pdf::BlockPtr buildSummarySection(const Project &project, const std::vector<Leak> &selectedLeaks,
                                              const ProjectEnergy &energy);
+    // "Since the last survey": what became of the earlier survey's leaks, with
+    // the totals per year and the lists of fixed, still leaking and new leaks.
+    static pdf::BlockPtr buildComparisonSection(const ReportComparison &comparison);
     // "Level 0: 1, Level 1: 0, ..."
     static QString gradeCounts(const std::vector<std::pair<qint64, qint64>> &byGrade);
 

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
@@ -33,6 +34,13 @@ public:
     // closeTopMost() while it is on top close it without an answer.
     virtual QCoro::Task<std::optional<QString>> showMessage(const QString &title, const QString &content,
                                                             const QList<DialogButton> &buttons) = 0;
+
+    // Shows the list `items` under the title to choose one from: a double click
+    // on an item, or selecting it and pressing `chooseText`, closes the dialog
+    // with the item's index. Its "Cancel" button, a click beside it and Escape
+    // close it without an answer.
+    virtual QCoro::Task<std::optional<int>> showChoice(const QString &title, const QStringList &items,
+                                                       const QString &chooseText) = 0;
 
     // Shows a progress dialog: the title and a spinning indicator, no buttons.
     // Neither a click beside it nor Escape closes it; its opener closes it with

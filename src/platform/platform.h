@@ -42,6 +42,11 @@ inline QCoro::Task<std::optional<QString>> showMessage(const QString &title, con
 {
     return dialogs().showMessage(title, content, buttons);
 }
+inline QCoro::Task<std::optional<int>> showChoice(const QString &title, const QStringList &items,
+                                                  const QString &chooseText)
+{
+    return dialogs().showChoice(title, items, chooseText);
+}
 inline void showProgress(const QString &title)
 {
     dialogs().showProgress(title);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -148,6 +149,59 @@ QCoro::Task<std::optional<QString>> QtDialogs::showMessage(const QString &title,
     if (!result->done)
         co_await qCoro(result.get(), &DialogResult::finished);
     co_return result->answer;
+}
+
+QCoro::Task<std::optional<int>> QtDialogs::showChoice(const QString &title, const QStringList &items,
+                                                      const QString &chooseText)
+{
+    auto result = std::make_unique<DialogResult>();
+    DialogOverlay *overlay = open(title, true, result.get());
+    auto *layout = static_cast<QVBoxLayout *>(overlay->panel->layout());
+
+    auto *list = new QListWidget(overlay->panel);
+    list->setObjectName(QStringLiteral("choiceList"));
+    list->setAccessibleName(title);
+    list->addItems(items);
+    QFont listFont = list->font();
+    listFont.setPixelSize(15);
+    list->setFont(listFont);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Room for about ten items; more scroll.
+    list->setMinimumHeight(std::min(10, std::max(3, int(items.size()))) * (QFontMetrics(listFont).height() + 6));
+    if (!items.isEmpty())
+        list->setCurrentRow(0);
+    layout->addWidget(list);
+
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), overlay->panel);
+    cancel->setAccessibleName(cancel->text());
+    cancel->setAutoDefault(false);
+    auto *choose = new QPushButton(mnemonicSafe(chooseText), overlay->panel);
+    choose->setAccessibleName(chooseText);
+    choose->setAutoDefault(false);
+    choose->setEnabled(!items.isEmpty());
+    row->addWidget(cancel);
+    row->addWidget(choose);
+    layout->addLayout(row);
+
+    auto chosen = [this, overlay, list] {
+        if (list->currentRow() >= 0)
+            finish(overlay, QString::number(list->currentRow()));
+    };
+    QObject::connect(cancel, &QPushButton::clicked, m_context.get(), [this, overlay] { finish(overlay, std::nullopt); });
+    QObject::connect(choose, &QPushButton::clicked, m_context.get(), chosen);
+    QObject::connect(list, &QListWidget::itemActivated, m_context.get(), chosen);
+
+    overlay->show();
+    overlay->raise();
+    list->setFocus(Qt::OtherFocusReason);
+
+    if (!result->done)
+        co_await qCoro(result.get(), &DialogResult::finished);
+    if (!result->answer)
+        co_return std::nullopt;
+    co_return result->answer->toInt();
 }
 
 void QtDialogs::showProgress(const QString &title)

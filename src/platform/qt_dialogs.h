@@ -26,6 +26,8 @@ public:
 
     QCoro::Task<std::optional<QString>> showMessage(const QString &title, const QString &content,
                                                     const QList<DialogButton> &buttons) override;
+    QCoro::Task<std::optional<int>> showChoice(const QString &title, const QStringList &items,
+                                               const QString &chooseText) override;
     void showProgress(const QString &title) override;
     bool closeTopMost() override;
     int openCount() const override;

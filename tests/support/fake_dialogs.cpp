@@ -32,6 +32,7 @@ struct FakeDialogs::Open
 {
     int shownIndex = 0;
     QList<platform::DialogButton> buttons;
+    QStringList items;       // a choice dialog's; its answer is the index as text
     QPointer<Waiter> waiter; // null for progress dialogs
 };
 
@@ -61,9 +62,15 @@ void FakeDialogs::close(int openIndex, const std::optional<QString> &answer)
     m_open.erase(m_open.begin() + openIndex);
     Shown &record = m_shown[dialog->shownIndex];
     record.open = false;
+    std::optional<QString> result = answer;
     record.answer = answer;
+    if (record.kind == Kind::Choice) {
+        if (result && result->isEmpty()) // "Cancel"
+            result.reset();
+        record.answer = result ? std::optional<QString>(dialog->items.value(result->toInt())) : std::nullopt;
+    }
     if (dialog->waiter)
-        dialog->waiter->finish(answer);
+        dialog->waiter->finish(result);
 }
 
 void FakeDialogs::press(const QString &buttonText)
@@ -71,6 +78,11 @@ void FakeDialogs::press(const QString &buttonText)
     if (m_open.empty() || !m_open.back()->waiter) {
         QTest::qFail(qPrintable(QStringLiteral("no message dialog is open to press \"%1\"").arg(buttonText)),
                      __FILE__, __LINE__);
+        return;
+    }
+    const auto &items = m_open.back()->items;
+    if (const qsizetype item = items.indexOf(buttonText); item >= 0) {
+        close(int(m_open.size()) - 1, QString::number(item));
         return;
     }
     const auto &buttons = m_open.back()->buttons;
@@ -112,6 +124,15 @@ FakeDialogs::Shown FakeDialogs::lastMessage() const
     return all.last();
 }
 
+QList<FakeDialogs::Shown> FakeDialogs::choices() const
+{
+    QList<Shown> result;
+    for (const Shown &s : m_shown)
+        if (s.kind == Kind::Choice)
+            result << s;
+    return result;
+}
+
 QStringList FakeDialogs::openTitles() const
 {
     QStringList titles;
@@ -149,18 +170,51 @@ QCoro::Task<std::optional<QString>> FakeDialogs::showMessage(const QString &titl
     dialog->waiter = waiter.get();
     m_open.push_back(dialog);
 
-    if (!m_script.empty()) {
-        const std::optional<QString> next = m_script.front();
-        m_script.pop_front();
-        if (next)
-            press(*next);
-        else
-            clickBeside();
-    }
-
+    answerScripted();
     if (!waiter->done)
         co_await qCoro(waiter.get(), &Waiter::finished);
     co_return waiter->answer;
+}
+
+void FakeDialogs::answerScripted()
+{
+    if (m_script.empty())
+        return;
+    const std::optional<QString> next = m_script.front();
+    m_script.pop_front();
+    if (next)
+        press(*next);
+    else
+        clickBeside();
+}
+
+QCoro::Task<std::optional<int>> FakeDialogs::showChoice(const QString &title, const QStringList &items,
+                                                        const QString &chooseText)
+{
+    auto waiter = std::make_unique<Waiter>();
+    Shown record;
+    record.kind = Kind::Choice;
+    record.title = title;
+    record.items = items;
+    record.buttons = QStringList{QStringLiteral("Cancel"), chooseText};
+    record.depth = openCount();
+    m_shown << record;
+
+    auto dialog = std::make_shared<Open>();
+    dialog->shownIndex = int(m_shown.size()) - 1;
+    // The choose button takes the item selected when the dialog opens: the first.
+    dialog->buttons = {platform::DialogButton(QStringLiteral("Cancel"), QString()),
+                       platform::DialogButton(chooseText, items.isEmpty() ? QString() : QStringLiteral("0"))};
+    dialog->items = items;
+    dialog->waiter = waiter.get();
+    m_open.push_back(dialog);
+
+    answerScripted();
+    if (!waiter->done)
+        co_await qCoro(waiter.get(), &Waiter::finished);
+    if (!waiter->answer)
+        co_return std::nullopt;
+    co_return waiter->answer->toInt();
 }
 
 void FakeDialogs::showProgress(const QString &title)

@@ -11,13 +11,15 @@
 #include <memory>
 #include <optional>
 
-// Dialogs that tests answer. Every dialog is recorded. A message dialog takes the
-// next scripted answer (pressNext / dismissNext) at once; without one it stays
-// open until the test calls press() or clickBeside().
+// Dialogs that tests answer. Every dialog is recorded. A message or choice
+// dialog takes the next scripted answer (pressNext / dismissNext) at once;
+// without one it stays open until the test calls press() or clickBeside().
+// A choice dialog is answered with the text of an item (chosen) or of a button
+// ("Cancel" gives no answer, the choose button the first item).
 class FakeDialogs : public platform::Dialogs
 {
 public:
-    enum class Kind { Message, Progress };
+    enum class Kind { Message, Progress, Choice };
 
     struct Shown
     {
@@ -25,9 +27,10 @@ public:
         QString title;
         QString content;
         QStringList buttons;  // button texts, in order
+        QStringList items;    // the items of a choice dialog
         int depth = 0;        // dialogs already open below it
         bool open = true;
-        std::optional<QString> answer; // what a closed message dialog yielded
+        std::optional<QString> answer; // what a closed message dialog yielded (a choice: the item's text)
     };
 
     FakeDialogs();
@@ -46,6 +49,7 @@ public:
 
     const QList<Shown> &shown() const { return m_shown; }
     QList<Shown> messages() const;
+    QList<Shown> choices() const;
     // The most recent message dialog; fails the test when there is none.
     Shown lastMessage() const;
     QStringList openTitles() const; // bottom to top
@@ -54,6 +58,8 @@ public:
 
     QCoro::Task<std::optional<QString>> showMessage(const QString &title, const QString &content,
                                                     const QList<platform::DialogButton> &buttons) override;
+    QCoro::Task<std::optional<int>> showChoice(const QString &title, const QStringList &items,
+                                               const QString &chooseText) override;
     void showProgress(const QString &title) override;
     bool closeTopMost() override;
     int openCount() const override { return int(m_open.size()); }
@@ -61,6 +67,7 @@ public:
 private:
     struct Open;
     void close(int openIndex, const std::optional<QString> &answer);
+    void answerScripted();
 
     QList<Shown> m_shown;
     std::deque<std::optional<QString>> m_script; // button text, or nothing for a click beside

@@ -1,5 +1,6 @@
 #include "pages/project_detail/project_detail_page.h"
 
+#include "pages/project_detail/comparison_section.h"
 #include "pages/project_detail/customer_section.h"
 #include "pages/project_detail/leak_list_section.h"
 #include "pages/project_detail/leak_slot.h"
@@ -89,6 +90,12 @@ MyProjectDetailPage::MyProjectDetailPage(const Project &project, QWidget *parent
     m_summary = new SummarySection(content);
     column->addWidget(m_summary);
     column->addWidget(widgets::divider(content));
+    column->addWidget(heading(QStringLiteral("Since the last survey"), 14, content));
+    m_comparison = new ComparisonSection(content);
+    // The repairs recorded for this project's leaks: a repaired leak counts as fixed.
+    m_comparison->setRepairLookup([](const QString &leakId) { return stores::get<LeakState>().repairOf(leakId); });
+    column->addWidget(m_comparison);
+    column->addWidget(widgets::divider(content));
     column->addWidget(heading(QStringLiteral("Customer Info"), 14, content));
     m_customer = new CustomerSection(content);
     // The report takes the saved customer before the rebuild that follows.
@@ -127,6 +134,12 @@ void MyProjectDetailPage::scheduleBuild()
         if (m_buildQueued)
             build();
     });
+}
+
+void MyProjectDetailPage::setRepairLookup(std::function<LeakRepair(const QString &leakId)> lookup)
+{
+    m_comparison->setRepairLookup(std::move(lookup));
+    scheduleBuild();
 }
 
 void MyProjectDetailPage::build()
@@ -181,6 +194,7 @@ void MyProjectDetailPage::build()
         }
     }
     m_summary->load(m_build->project, m_build->summary, repairs);
+    m_comparison->load(m_build->project, m_build->leaks);
     m_customer->load(m_build->customer);
     m_leakList->load(m_build->project, m_build->leaks,
                      storage::projectFolder(m_appPath, m_projectID) + QLatin1Char('/'));
@@ -268,6 +282,8 @@ QPushButton *MyProjectDetailPage::button(const QString &name) const
         return m_exportWorkList;
     if (name == QLatin1String("Import work list"))
         return m_importWorkList;
+    if (name == m_comparison->compareButton()->text())
+        return m_comparison->compareButton();
     if (name == QLatin1String("project.save"))
         return m_settings->saveButton();
     if (name == QLatin1String("customer.save"))

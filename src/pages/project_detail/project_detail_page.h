@@ -2,6 +2,7 @@
 
 #include "models/customer.h"
 #include "models/leak.h"
+#include "models/leak_repair.h"
 #include "models/project.h"
 #include "models/project_energy.h"
 #include "models/project_summary.h"
@@ -12,9 +13,11 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
+class ComparisonSection;
 class CustomerSection;
 class LeakEditor;
 class LeakListSection;
@@ -48,6 +51,11 @@ public:
         bool metric = true;
     };
 
+    // Where the comparison with an earlier survey takes the repair state of a
+    // leak of this project from (a repaired leak counts as fixed); the leak
+    // store's repairs unless another is given. Rebuilds the page.
+    void setRepairLookup(std::function<LeakRepair(const QString &leakId)> lookup);
+
     // Runs the build steps at once (normally queued after a store notifies).
     void build();
     bool projectFound() const { return m_build.has_value(); }
@@ -69,12 +77,15 @@ public:
     SummarySection *summary() const { return m_summary; }
     CustomerSection *customer() const { return m_customer; }
     LeakListSection *leakList() const { return m_leakList; }
+    // "Since the last survey": the chosen earlier project and the comparison.
+    ComparisonSection *comparison() const { return m_comparison; }
 
     // Widgets, for tests and accessibility.
     // A field of either form by key ("project.name", "customer.city", ...).
     TextFormField *field(const QString &key) const;
     QString summaryValue(const QString &label) const;
-    // "Generate PDF", "Export work list", "Import work list", "project.save" or "customer.save".
+    // "Generate PDF", "Export work list", "Import work list", "Compare with…", "project.save" or
+    // "customer.save".
     QPushButton *button(const QString &name) const;
     // "Summary and repair priorities" beside "Generate PDF".
     QCheckBox *summaryBox() const { return m_summaryBox; }
@@ -100,6 +111,7 @@ private:
     QPushButton *m_importWorkList = nullptr;
     ProjectSettingsSection *m_settings = nullptr;
     SummarySection *m_summary = nullptr;
+    ComparisonSection *m_comparison = nullptr;
     CustomerSection *m_customer = nullptr;
     LeakListSection *m_leakList = nullptr;
 };

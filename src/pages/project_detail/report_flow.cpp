@@ -2,6 +2,7 @@
 
 #include "api/pdf_api.h"
 #include "api/pdf_vxr_api.h"
+#include "pages/project_detail/comparison_section.h"
 #include "state/storage.h"
 #include "platform/platform.h"
 #include "utils/console.h"
@@ -43,7 +44,10 @@ QCoro::Task<> run(MyProjectDetailPage &page, MyProjectDetailPage::Build inputs)
     if (!guard)
         co_return;
     std::vector<Leak> selected = page.selectedLeaks(inputs.leaks);
-    const ReportOptions options{page.summaryBox()->isChecked(), inputs.energy};
+    ReportOptions options{page.summaryBox()->isChecked(), inputs.energy, std::nullopt};
+    // The comparison chosen on the page, as of its last build.
+    if (page.comparison()->comparison())
+        options.comparison = ReportComparison{*page.comparison()->earlierProject(), *page.comparison()->comparison()};
     for (const Leak &leak : selected)
         console::print(QStringLiteral("Print ") + leak.toString());
 

@@ -1,0 +1,230 @@
+#include "report/survey_comparison.h"
+
+#include "utils/number_text.h"
+#include "utils/utils.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+namespace report {
+namespace {
+
+QString keyOf(const QString &text)
+{
+    return text.trimmed();
+}
+
+bool sameCurrency(const QString &a, const QString &b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+// Pairs the leaks of one tag: by location first, then what is left in order.
+// `match[c]` receives the earlier index of current leak c.
+void matchRepeatedTag(const std::vector<Leak> &earlier, const std::vector<int> &e, const std::vector<Leak> &current,
+                      const std::vector<int> &c, std::vector<int> &match, std::vector<char> &earlierTaken)
+{
+    QHash<QString, std::vector<int>> byLocation;
+    for (int i : e)
+        byLocation[keyOf(earlier[size_t(i)].location)].push_back(i);
+    QHash<QString, size_t> used; // how many of each location's list are taken
+    for (int j : c) {
+        const QString location = keyOf(current[size_t(j)].location);
+        auto it = byLocation.constFind(location);
+        if (it == byLocation.constEnd())
+            continue;
+        size_t &next = used[location];
+        if (next < it->size()) {
+            const int i = (*it)[next++];
+            match[size_t(j)] = i;
+            earlierTaken[size_t(i)] = 1;
+        }
+    }
+    auto left = e.begin();
+    for (int j : c) {
+        if (match[size_t(j)] >= 0)
+            continue;
+        while (left != e.end() && earlierTaken[size_t(*left)])
+            ++left;
+        if (left == e.end())
+            break;
+        match[size_t(j)] = *left;
+        earlierTaken[size_t(*left)] = 1;
+    }
+}
+
+void sortByCost(std::vector<ComparedLeak> &rows)
+{
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const ComparedLeak &a, const ComparedLeak &b) { return a.cost() > b.cost(); });
+}
+
+} // namespace
+
+SurveyUnits SurveyUnits::of(const Project &project)
+{
+    return {project.flow_unit, project.currency_unit};
+}
+
+SurveyUnits SurveyUnits::of(const std::vector<Leak> &leaks)
+{
+    SurveyUnits units;
+    for (const Leak &leak : leaks) {
+        if (units.flow_unit.isEmpty() && leak.flow_unit)
+            units.flow_unit = *leak.flow_unit;
+        if (units.currency_unit.isEmpty() && leak.currency_unit)
+            units.currency_unit = *leak.currency_unit;
+        if (!units.flow_unit.isEmpty() && !units.currency_unit.isEmpty())
+            break;
+    }
+    return units;
+}
+
+SurveyComparison compareSurveys(const std::vector<Leak> &earlier, const std::vector<Leak> &current,
+                                const RepairLookup &repairOf)
+{
+    return compareSurveys(earlier, SurveyUnits::of(earlier), current, SurveyUnits::of(current), repairOf);
+}
+
+SurveyComparison compareSurveys(const std::vector<Leak> &earlier, const SurveyUnits &earlierUnits,
+                                const std::vector<Leak> &current, const SurveyUnits &currentUnits,
+                                const RepairLookup &repairOf)
+{
+    SurveyComparison result;
+    result.earlierLeaks = earlier.size();
+    result.currentLeaks = current.size();
+    result.flowUnit = currentUnits.flow_unit;
+    result.currency = currentUnits.currency_unit;
+    result.earlierFlowUnit = earlierUnits.flow_unit;
+    result.earlierCurrency = earlierUnits.currency_unit;
+    result.flowConverted = !earlierUnits.flow_unit.isEmpty() && !currentUnits.flow_unit.isEmpty()
+                           && earlierUnits.flow_unit != currentUnits.flow_unit;
+    result.currencyMismatch = !earlierUnits.currency_unit.trimmed().isEmpty()
+                              && !currentUnits.currency_unit.trimmed().isEmpty()
+                              && !sameCurrency(earlierUnits.currency_unit, currentUnits.currency_unit);
+
+    // Leaks by tag, each tag's leaks in survey order.
+    QHash<QString, std::vector<int>> earlierByTag;
+    earlierByTag.reserve(qsizetype(earlier.size()));
+    for (size_t i = 0; i < earlier.size(); ++i)
+        earlierByTag[keyOf(earlier[i].tag)].push_back(int(i));
+    QHash<QString, std::vector<int>> currentByTag;
+    currentByTag.reserve(qsizetype(current.size()));
+    std::vector<QString> tagOrder; // tags of the current survey, first occurrence first
+    for (size_t j = 0; j < current.size(); ++j) {
+        const QString tag = keyOf(current[j].tag);
+        std::vector<int> &list = currentByTag[tag];
+        if (list.empty())
+            tagOrder.push_back(tag);
+        list.push_back(int(j));
+    }
+
+    std::vector<int> match(current.size(), -1);
+    std::vector<char> earlierTaken(earlier.size(), 0);
+    for (const QString &tag : tagOrder) {
+        const auto e = earlierByTag.constFind(tag);
+        if (e == earlierByTag.constEnd())
+            continue;
+        const std::vector<int> &c = currentByTag[tag];
+        if (e->size() == 1 && c.size() == 1) {
+            match[size_t(c.front())] = e->front();
+            earlierTaken[size_t(e->front())] = 1;
+        } else {
+            matchRepeatedTag(earlier, *e, current, c, match, earlierTaken);
+        }
+    }
+
+    auto earlierFlow = [&](const Leak &leak) {
+        return result.flowConverted
+                   ? Utils::conventFlow(leak.calculate_loss, earlierUnits.flow_unit, currentUnits.flow_unit)
+                   : leak.calculate_loss;
+    };
+    auto describe = [](ComparedLeak &row, const Leak &leak) {
+        row.tag = leak.tag;
+        row.location = leak.location;
+        row.grp = leak.grp;
+    };
+
+    for (size_t j = 0; j < current.size(); ++j) {
+        const Leak &now = current[j];
+        ComparedLeak row;
+        row.currentId = now.id;
+        describe(row, now);
+        row.currentFlow = now.calculate_loss;
+        row.currentCost = now.calculate_costs;
+        if (repairOf)
+            row.repair = repairOf(now.id);
+        if (match[j] < 0) {
+            result.newLeaks.push_back(std::move(row));
+            continue;
+        }
+        const Leak &before = earlier[size_t(match[j])];
+        row.earlierId = before.id;
+        row.earlierFlow = earlierFlow(before);
+        row.earlierCost = before.calculate_costs;
+        row.flowChange = *row.currentFlow - *row.earlierFlow;
+        if (!result.currencyMismatch)
+            row.costChange = *row.currentCost - *row.earlierCost;
+        (row.repair.isFixed() ? result.fixed : result.stillLeaking).push_back(std::move(row));
+    }
+    for (size_t i = 0; i < earlier.size(); ++i) {
+        if (earlierTaken[i])
+            continue;
+        const Leak &before = earlier[i];
+        ComparedLeak row;
+        row.earlierId = before.id;
+        describe(row, before);
+        row.earlierFlow = earlierFlow(before);
+        row.earlierCost = before.calculate_costs;
+        result.fixed.push_back(std::move(row));
+    }
+
+    for (const ComparedLeak &row : result.fixed) {
+        result.flowRemoved += row.flow();
+        if (row.isGone() && result.currencyMismatch)
+            result.costRemovedEarlierCurrency += row.cost();
+        else
+            result.costRemoved += row.cost();
+    }
+    for (const ComparedLeak &row : result.stillLeaking) {
+        result.flowStillOpen += row.flow();
+        result.costStillOpen += row.cost();
+    }
+    for (const ComparedLeak &row : result.newLeaks) {
+        result.newFlow += row.flow();
+        result.newCost += row.cost();
+    }
+    sortByCost(result.fixed);
+    sortByCost(result.stillLeaking);
+    sortByCost(result.newLeaks);
+    return result;
+}
+
+QString changeText(double value, int decimals)
+{
+    const QString text = numtext::fixed(std::abs(value), decimals);
+    if (text.toDouble() == 0)
+        return text;
+    return (value < 0 ? QLatin1Char('-') : QLatin1Char('+')) + text;
+}
+
+QString fixedHow(const ComparedLeak &row)
+{
+    return row.isGone() ? QStringLiteral("not found") : LeakRepair::nameOf(row.repair.state);
+}
+
+QStringList unitNotes(const SurveyComparison &c)
+{
+    QStringList notes;
+    if (c.flowConverted)
+        notes << QStringLiteral("The earlier survey's flows are converted from %1 to %2.").arg(c.earlierFlowUnit, c.flowUnit);
+    if (c.currencyMismatch)
+        notes << QStringLiteral("The earlier survey counts in %1, this one in %2: the costs of leaks not found again "
+                                "are given in %1 and are not added to or compared with this survey's costs.")
+                     .arg(c.earlierCurrency, c.currency);
+    return notes;
+}
+
+} // namespace report
