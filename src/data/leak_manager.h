@@ -18,6 +18,14 @@ public:
     // Rewrites several leaks in one transaction: all of them or none.
     static QCoro::Task<> updateLeaks(std::vector<Leak> leaks);
     static QCoro::Task<> deleteLeak(Leak leak);
+    // A batch of leak writes (the import): after openBatch() the creates and
+    // updates share one transaction, begun by the first of them, until
+    // closeBatch() commits it. closeBatch() throws DbError when the commit
+    // fails or SQLite already rolled the transaction back after an error (a
+    // full disk): nothing written in the batch is then stored. Without a
+    // batch, every write commits on its own.
+    static void openBatch();
+    static void closeBatch();
     // Deletes every leak of the project in one statement: all of them or none.
     static QCoro::Task<> deleteLeaksOfProject(QString projectId);
 };
