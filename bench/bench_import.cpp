@@ -83,7 +83,7 @@ int main(int argc, char **argv)
             waitTask(page.state()->importProjectPressed());
             lastDialog = fakes.dialogs->lastMessage().title + ": " + fakes.dialogs->lastMessage().content;
         },
-        fresh);
+        fresh, QStringLiteral("import"));
     const double peak = bench::peakMb();
     const int leaks = int(stores::get<LeakState>().leakList().size());
     if (options.keep) {
@@ -91,9 +91,10 @@ int main(int argc, char **argv)
         bench::shell(QStringLiteral("cp -r '%1/.' '%2/'").arg(docs, *options.keep));
     }
     const double copy = bench::medianSeconds(
-        options.runs, [&] { bench::shell(QStringLiteral("cp -r '%1' '%2/copy'").arg(survey, temp.path())); }, fresh);
+        options.runs, [&] { bench::shell(QStringLiteral("cp -r '%1' '%2/copy'").arg(survey, temp.path())); }, fresh,
+        QStringLiteral("cp -r"));
     bench::printRow(QStringLiteral("import of %1 leaks (%2 MB)").arg(leaks).arg(mb, 0, 'f', 0), import, copy,
-                    QStringLiteral("<= 1.5 x"),
+                    QStringLiteral("<= 1.3 x"),
                     QStringLiteral("cp -r: reference; peak %1 MB; %2").arg(peak, 0, 'f', 0).arg(lastDialog));
     return 0;
 }

@@ -32,12 +32,18 @@
 
 namespace {
 
+// What a new process starts from: no connection, empty stores. Untimed: the
+// program never tears down 100,000 cached leaks before its start.
+void freshProcess()
+{
+    DBManager::resetForTesting();
+    stores::resetForTesting();
+}
+
 // Starts the program's user interface on the documents folder `docs` and
 // returns once the table shows `projects` rows and is painted.
 void startUp(const QString &docs, int projects)
 {
-    DBManager::resetForTesting();
-    stores::resetForTesting();
     StorageManager::setDocumentsFolderForTesting(docs);
     MyApp window;
     window.resize(1280, 900);
@@ -142,14 +148,21 @@ int main(int argc, char **argv)
     }
 
     bench::resetPeak();
-    const double big = bench::medianSeconds(options.runs, [&] { startUp(full, rows); });
+    const double big = bench::medianSeconds(
+        options.runs, [&] { startUp(full, rows); }, freshProcess, QStringLiteral("start-up, %1 projects").arg(rows));
     const double peak = bench::peakMb();
-    const double none = bench::medianSeconds(options.runs, [&] { startUp(empty, 0); });
-    const double read = bench::medianSeconds(options.runs, [&] {
-        bench::shell(QStringLiteral("sqlite3 '%1' 'SELECT * FROM project; SELECT * FROM leak;' > /dev/null").arg(db));
-    });
+    freshProcess();
+    const double none = bench::medianSeconds(
+        options.runs, [&] { startUp(empty, 0); }, freshProcess, QStringLiteral("start-up, empty database"));
+    const double read = bench::medianSeconds(
+        options.runs,
+        [&] {
+            bench::shell(
+                QStringLiteral("sqlite3 '%1' 'SELECT * FROM project; SELECT * FROM leak;' > /dev/null").arg(db));
+        },
+        {}, QStringLiteral("sqlite3 reading both tables"));
     bench::printRow(QStringLiteral("start-up until the table shows %1 projects").arg(rows), big, none + read,
-                    QStringLiteral("<= 1.5 x"),
+                    QStringLiteral("<= 1.3 x"),
                     QStringLiteral("empty start-up %1 s + sqlite3 reading both tables %2 s: reference; peak %3 MB")
                         .arg(none, 0, 'f', 3)
                         .arg(read, 0, 'f', 3)

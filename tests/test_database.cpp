@@ -34,6 +34,8 @@ private slots:
     void wholeRealsComeBackAsReals();
     void writesWithoutConnectionFail();
     void rowThatDoesNotConvertIsSkipped();
+    void rowsReadAsTheirColumnMapsWouldBe_data();
+    void rowsReadAsTheirColumnMapsWouldBe();
     void batchUpdateIsAllOrNothing();
     void sqlTextInValuesIsStoredAsText();
     void networkSharesAreRecognised_data();
@@ -318,6 +320,70 @@ void TestDatabase::rowThatDoesNotConvertIsSkipped()
     const auto customers = waitTask(CustomerManager::getAllCustomer());
     QVERIFY(customers);
     QCOMPARE(*customers, std::vector<Customer>{fixtures::customer("A")});
+}
+
+void TestDatabase::rowsReadAsTheirColumnMapsWouldBe_data()
+{
+    QTest::addColumn<QString>("change"); // SQL run on the second of three leaks
+
+    QTest::newRow("as written") << "";
+    QTest::newRow("NULL in a text") << "UPDATE leak SET note = NULL WHERE id = 'L2'";
+    QTest::newRow("integer in a text") << "UPDATE leak SET note = 42 WHERE id = 'L2'";
+    QTest::newRow("blob in a text") << "UPDATE leak SET note = x'414243' WHERE id = 'L2'";
+    QTest::newRow("other project between two") << "UPDATE leak SET project_id = 'P2' WHERE id = 'L2'";
+    QTest::newRow("non-ASCII text") << "UPDATE leak SET location = 'Halle Süd ✓' WHERE id = 'L2'";
+    QTest::newRow("integer in a real") << "UPDATE leak SET pressure = 7 WHERE id = 'L2'";
+    QTest::newRow("text in a real") << "UPDATE leak SET pressure = 'high' WHERE id = 'L2'";
+    QTest::newRow("real in an integer") << "UPDATE leak SET leakage_grade = 2.5 WHERE id = 'L2'";
+    QTest::newRow("NULL in optional fields")
+        << "UPDATE leak SET flow_unit = NULL, cost_per_unit = NULL, operating_hour_per_year = NULL WHERE id = 'L2'";
+    QTest::newRow("text in an optional real") << "UPDATE leak SET cost_per_unit = 'x' WHERE id = 'L2'";
+    QTest::newRow("column missing") << "ALTER TABLE leak DROP COLUMN grp";
+}
+
+// The start-up reads rows straight into records; every row must come out as
+// its column map would have made it, and be skipped with the same line.
+void TestDatabase::rowsReadAsTheirColumnMapsWouldBe()
+{
+    QFETCH(QString, change);
+    TestEnv env;
+    for (const char *id : {"L1", "L2", "L3"})
+        waitTask(LeakManager::createLeak(fixtures::leak(id, "P1")));
+    if (!change.isEmpty()) {
+        sqlite3 *raw = nullptr;
+        sqlite3_open(env.dbPath().toUtf8().constData(), &raw);
+        QCOMPARE(sqlite3_exec(raw, change.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+    }
+
+    std::vector<Leak> expected;
+    QStringList expectedLines;
+    {
+        Database db(env.dbPath());
+        Statement st(db, "SELECT * FROM leak");
+        while (st.step()) {
+            const ColumnMap row = st.row();
+            try {
+                expected.push_back(Leak::fromJson(row));
+            } catch (const std::exception &error) {
+                expectedLines << QStringLiteral("Skipped the row \"%1\" of table \"leak\": it cannot be read (%2)")
+                                     .arg(QString::fromStdString(row["id"].get<std::string>()), error.what());
+            }
+        }
+    }
+    ConsoleCapture out;
+    const std::optional<std::vector<Leak>> leaks = waitTask(LeakManager::getAllLeak());
+    QVERIFY(leaks);
+    QCOMPARE(*leaks, expected);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        // Equal also in what == does not tell apart.
+        QCOMPARE((*leaks)[i].note.isNull(), expected[i].note.isNull());
+    }
+    QStringList skipped;
+    for (const QString &line : out.lines())
+        if (line.startsWith(QLatin1String("Skipped")))
+            skipped << line;
+    QCOMPARE(skipped, expectedLines);
 }
 
 void TestDatabase::batchUpdateIsAllOrNothing()

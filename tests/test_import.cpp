@@ -164,11 +164,29 @@ struct World
         QCOMPARE(fakes.dialogs->pendingScripts(), 0);
     }
 
+    // The cached leaks' ids. The file, read by a connection of its own (which
+    // sees committed rows only), must hold the same leaks once an import has
+    // ended; when it does not, both lists come back for the comparison to show.
     QStringList storedLeakIds() const
     {
         QStringList ids;
         for (const Leak &leak : stores::get<LeakState>().leakList())
             ids << leak.id;
+        QStringList committed;
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(env.dbPath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT id FROM leak", -1, &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW)
+                committed << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        QStringList cached = ids;
+        cached.sort();
+        committed.sort();
+        if (cached != committed)
+            return {QStringLiteral("cached: ") + cached.join(u','), QStringLiteral("committed: ") + committed.join(u',')};
         return ids;
     }
 };

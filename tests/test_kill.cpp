@@ -36,6 +36,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <map>
 
 namespace {
@@ -287,6 +288,21 @@ class TestKill : public QObject
             QVERIFY2(Utils::millisecondsOfStamp(leak->update_at).value_or(0) >= stamp * 1000,
                      qPrintable(id + " lost its update " + QString::number(stamp)));
         }
+        // What an interrupted import left is a whole beginning of it: in file
+        // order, the leaks of the round that was killed, then those of the
+        // round before (or none yet).
+        qint64 previous = std::numeric_limits<qint64>::max();
+        qint64 newest = 0;
+        for (int i = 0; i < kLeaks; ++i) {
+            const std::optional<Leak> leak = stores::get<LeakState>().findLeakByID(leakName(i) + QLatin1Char('_') + kProject);
+            const qint64 stamp = leak ? Utils::millisecondsOfStamp(leak->update_at).value_or(-1) / 1000 : 0;
+            QVERIFY2(stamp >= 0, qPrintable(leakName(i) + " has no readable stamp"));
+            QVERIFY2(stamp <= previous, qPrintable(leakName(i) + " is newer than a leak before it: a gap in the import"));
+            newest = std::max(newest, stamp);
+            if (leak)
+                QVERIFY2(newest - stamp <= 1, qPrintable(leakName(i) + " is more than one round behind"));
+            previous = stamp;
+        }
         // Every copied file at its final name is whole.
         for (const auto &[relative, bytes] : filesBelow(docs + QStringLiteral("/vxr/storage/") + kProject)) {
             QVERIFY2(m_media.count(relative), qPrintable("unexpected file " + relative));
@@ -333,10 +349,11 @@ private slots:
             } else if (line.startsWith(QLatin1String("Create dir: "))) {
                 committed.project = true;
             } else if (line.startsWith(QLatin1String("COPY "))) {
-                // A leak's files are copied after its record was written.
                 ++copies;
-                const QString id = QFileInfo(line).completeBaseName() + QLatin1Char('_') + kProject;
-                committed.leakStamps[id] = stampOfRound(round).toLongLong();
+            } else if (line == QLatin1String("import completed")) {
+                // The leaks' records are committed in batches, all of them by now.
+                for (int i = 0; i < kLeaks; ++i)
+                    committed.leakStamps[leakName(i) + QLatin1Char('_') + kProject] = stampOfRound(round).toLongLong();
             }
         };
 

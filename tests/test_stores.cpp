@@ -30,6 +30,7 @@ private slots:
     void writeWithoutConnectionFailsAndKeepsCache();
     void failedDatabaseWriteKeepsCache();
     void batchUpdateChangesCacheOnlyOnSuccess();
+    void writeBatchCommitsTogetherOrUndoesCache();
     void nonFiniteNumbersAreNeverWritten_data();
     void nonFiniteNumbersAreNeverWritten();
     void unreadableRowIsSkippedNotTheTable();
@@ -221,6 +222,64 @@ void TestStores::batchUpdateChangesCacheOnlyOnSuccess()
 
     batch.push_back(fixtures::leak("unknown"));
     QVERIFY_THROWS_EXCEPTION(StoreError, waitTask(leaks.updateLeaksNoNotify(batch)));
+}
+
+static int committedLeaks(const QString &dbPath)
+{
+    // A connection of its own sees committed rows only.
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    int count = -1;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM leak", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        count = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return count;
+}
+
+void TestStores::writeBatchCommitsTogetherOrUndoesCache()
+{
+    TestEnv env;
+    auto &leaks = stores::get<LeakState>();
+    waitTask(leaks.createLeakNoNotify(fixtures::leak("L0", "P")));
+    Leak changed = fixtures::leak("L0", "P");
+    changed.location = "Changed";
+
+    // Written in one transaction, committed together.
+    leaks.beginBatch();
+    waitTask(leaks.createLeakNoNotify(fixtures::leak("L1", "P")));
+    waitTask(leaks.updateLeakNoNotify(changed));
+    QCOMPARE(committedLeaks(env.dbPath()), 1);
+    leaks.commitBatch();
+    QCOMPARE(committedLeaks(env.dbPath()), 2);
+    leaks.commitBatch(); // no batch open: nothing happens
+
+    // SQLite drops a transaction after some errors (a full disk): the commit
+    // fails and the cache undoes the batch, in reverse, to match the file.
+    leaks.beginBatch();
+    Leak again = changed;
+    again.location = "Again";
+    waitTask(leaks.createLeakNoNotify(fixtures::leak("L2", "Q")));
+    waitTask(leaks.updateLeakNoNotify(again));
+    waitTask(leaks.createLeakNoNotify(fixtures::leak("L3", "P")));
+    Leak l3 = fixtures::leak("L3", "P");
+    l3.note = "replaced in the batch it was made in";
+    waitTask(leaks.updateLeakNoNotify(l3));
+    waitTask(DBManager::getDB())->exec("ROLLBACK");
+    QVERIFY_THROWS_EXCEPTION(DbError, leaks.commitBatch());
+    QCOMPARE(leaks.findLeakByID("L0")->location, QStringLiteral("Changed"));
+    QVERIFY(leaks.findLeakByID("L1"));
+    QVERIFY(!leaks.findLeakByID("L2"));
+    QVERIFY(!leaks.findLeakByID("L3"));
+    QCOMPARE(leaks.leakList().size(), size_t(2));
+    QCOMPARE(leaks.leakCount("P"), 2);
+    QCOMPARE(leaks.leakCount("Q"), 0);
+    QCOMPARE(committedLeaks(env.dbPath()), 2);
+
+    // Later writes commit on their own again.
+    waitTask(leaks.createLeakNoNotify(fixtures::leak("L4", "Q")));
+    QCOMPARE(committedLeaks(env.dbPath()), 3);
 }
 
 void TestStores::isMetricSystem_data()

@@ -56,13 +56,21 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-double medianSeconds(int runs, const std::function<void()> &work, const std::function<void()> &before)
+double medianSeconds(int runs, const std::function<void()> &work, const std::function<void()> &before,
+                     const QString &label)
 {
     std::vector<double> times;
     for (int i = 0; i < std::max(1, runs); ++i) {
         if (before)
             before();
         times.push_back(timeOnce(work));
+    }
+    if (!label.isEmpty()) {
+        std::printf("%s: runs", qPrintable(label));
+        for (const double t : times)
+            std::printf(" %.3f", t);
+        std::printf(" s\n");
+        std::fflush(stdout);
     }
     return median(times);
 }

@@ -25,7 +25,9 @@ void resetPeak();
 // Wall time of one call of `work` in seconds.
 double timeOnce(const std::function<void()> &work);
 // Median of `runs` timed calls; `before` runs untimed ahead of each call.
-double medianSeconds(int runs, const std::function<void()> &work, const std::function<void()> &before = {});
+// With a `label`, prints "<label>: runs ... s" with every run's time first.
+double medianSeconds(int runs, const std::function<void()> &work, const std::function<void()> &before = {},
+                     const QString &label = {});
 double median(std::vector<double> values);
 
 // One line of the result table: "name | figure | reference | ratio | target".

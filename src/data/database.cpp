@@ -7,8 +7,10 @@
 Database::Database(const QString &path)
 {
     const QByteArray utf8 = path.toUtf8();
+    // One thread (the UI thread) uses a connection: no mutex around every
+    // call, of which reading 100,000 rows makes millions.
     const int rc = sqlite3_open_v2(utf8.constData(), &m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
         sqlite3_close(m_db);
@@ -22,7 +24,7 @@ Database::Database(const QString &path)
 Database::Database(const QString &path, Snapshot)
 {
     const QByteArray uri = QUrl::fromLocalFile(path).toEncoded() + "?immutable=1";
-    const int rc = sqlite3_open_v2(uri.constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX,
+    const int rc = sqlite3_open_v2(uri.constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
                                    nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
@@ -80,6 +82,24 @@ bool Database::readOnly() const
 Statement Database::prepare(const std::string &sql)
 {
     return Statement(*this, sql);
+}
+
+void Database::begin()
+{
+    exec("BEGIN IMMEDIATE");
+}
+
+void Database::commit()
+{
+    if (sqlite3_get_autocommit(m_db))
+        throw DbError("The database undid the changes since the last save after the error before, so they are not "
+                      "stored");
+    exec("COMMIT");
+}
+
+bool Database::inTransaction() const
+{
+    return !sqlite3_get_autocommit(m_db);
 }
 
 void Database::rollback() noexcept
@@ -161,6 +181,43 @@ void Statement::reset()
     sqlite3_clear_bindings(m_stmt);
 }
 
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+const char *Statement::columnName(int column) const
+{
+    return sqlite3_column_name(m_stmt, column);
+}
+
+Statement::Kind Statement::kind(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER: return Kind::Integer;
+    case SQLITE_FLOAT: return Kind::Real;
+    case SQLITE_TEXT: return Kind::Text;
+    case SQLITE_BLOB: return Kind::Blob;
+    default: return Kind::Null;
+    }
+}
+
+qint64 Statement::integer(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+double Statement::real(int column) const
+{
+    return sqlite3_column_double(m_stmt, column);
+}
+
+std::string_view Statement::textBytes(int column) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return text ? std::string_view(text, size_t(sqlite3_column_bytes(m_stmt, column))) : std::string_view();
+}
+
 ColumnMap Statement::row() const
 {
     // Column names of one statement are unique: append without the map's
@@ -193,41 +250,6 @@ ColumnMap Statement::row() const
         }
     }
     return map;
-}
-
-void Statement::readRow(ColumnMap &map) const
-{
-    const int n = sqlite3_column_count(m_stmt);
-    if (!map.is_object() || map.size() != size_t(n)) {
-        map = row();
-        return;
-    }
-    auto &columns = map.get_ref<ColumnMap::object_t &>();
-    for (int i = 0; i < n; ++i) {
-        ColumnMap &value = (columns.begin() + i)->second;
-        switch (sqlite3_column_type(m_stmt, i)) {
-        case SQLITE_INTEGER:
-            value = std::int64_t(sqlite3_column_int64(m_stmt, i));
-            break;
-        case SQLITE_FLOAT:
-            value = sqlite3_column_double(m_stmt, i);
-            break;
-        case SQLITE_TEXT:
-        case SQLITE_BLOB: {
-            const bool text = sqlite3_column_type(m_stmt, i) == SQLITE_TEXT;
-            const char *data = text ? reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i))
-                                    : static_cast<const char *>(sqlite3_column_blob(m_stmt, i));
-            const size_t size = size_t(sqlite3_column_bytes(m_stmt, i));
-            if (value.is_string())
-                value.get_ref<std::string &>().assign(data ? data : "", size);
-            else
-                value = std::string(data ? data : "", size);
-            break;
-        }
-        default:
-            value = nullptr;
-        }
-    }
 }
 
 std::string quoteIdentifier(const std::string &name)

@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -21,7 +22,8 @@ public:
 
 class Statement;
 
-// One open SQLite connection (RAII). Not copyable.
+// One open SQLite connection (RAII). Not copyable. Used from one thread only
+// (SQLite is asked for no locking of its own).
 class Database
 {
 public:
@@ -42,6 +44,15 @@ public:
     void exec(const std::string &sql);
 
     Statement prepare(const std::string &sql);
+
+    // An open write transaction that several steps (awaited one after the
+    // other) add to before it is committed: begin() starts it, commit() ends it.
+    // commit() throws DbError when the commit fails, or when SQLite already
+    // rolled the transaction back after an earlier error (a full disk, an I/O
+    // error): in both cases nothing since begin() is stored.
+    void begin();
+    void commit();
+    bool inTransaction() const;
 
     // Runs `work` inside BEGIN/COMMIT; rolls back and rethrows when it throws.
     template<typename F>
@@ -90,12 +101,18 @@ public:
     // Rewinds for another run with new binds.
     void reset();
 
+    // The current row's columns one by one, without a column map.
+    enum class Kind { Integer, Real, Text, Blob, Null };
+    int columnCount() const;
+    const char *columnName(int column) const;
+    Kind kind(int column) const;
+    qint64 integer(int column) const;
+    double real(int column) const;
+    // The UTF-8 bytes of a text column, valid until the next step.
+    std::string_view textBytes(int column) const;
+
     // The current row as a column map keyed by column name, in column order.
     ColumnMap row() const;
-    // The same into `map`, reusing its entries and their string buffers when it
-    // holds an earlier row of this statement: reading many rows allocates for
-    // the first only.
-    void readRow(ColumnMap &map) const;
 
 private:
     Database *m_db;

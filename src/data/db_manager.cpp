@@ -244,6 +244,11 @@ QCoro::Task<Database *> DBManager::getDB()
     co_return c.db.get();
 }
 
+Database *DBManager::heldConnection()
+{
+    return connection().db.get();
+}
+
 QString DBManager::lastError()
 {
     return connection().lastError;

@@ -35,6 +35,9 @@ public:
     // Prints "Database :" and the path on every call.
     static QCoro::Task<Database *> getDB();
 
+    // The connection when one is held, without opening one or printing.
+    static Database *heldConnection();
+
     // The error text of the last failed opening (empty when none failed).
     static QString lastError();
 

@@ -4,8 +4,34 @@
 #include "data/table_ops.h"
 
 namespace {
+
 const std::string table = "leak";
+
+struct Batch
+{
+    bool open = false;
+    Database *begun = nullptr; // the connection holding its transaction
+};
+
+Batch &batch()
+{
+    static Batch b;
+    return b;
 }
+
+// Begins the batch's transaction before its first write.
+void joinBatch()
+{
+    Batch &b = batch();
+    if (!b.open || b.begun)
+        return;
+    if (Database *db = DBManager::heldConnection(); db && !db->inTransaction()) {
+        db->begin();
+        b.begun = db;
+    }
+}
+
+} // namespace
 
 QCoro::Task<std::optional<std::vector<Leak>>> LeakManager::getAllLeak()
 {
@@ -15,11 +41,13 @@ QCoro::Task<std::optional<std::vector<Leak>>> LeakManager::getAllLeak()
 
 QCoro::Task<> LeakManager::createLeak(Leak leak)
 {
+    joinBatch();
     co_await tableops::insert(table, std::move(leak));
 }
 
 QCoro::Task<> LeakManager::updateLeak(Leak leak)
 {
+    joinBatch();
     co_await tableops::update(table, std::move(leak));
 }
 
@@ -35,6 +63,20 @@ QCoro::Task<> LeakManager::updateLeakAndRepair(Leak leak, LeakRepair repair)
         tableops::updateRows(db, table, std::vector<Leak>{leak});
         LeakRepairManager::write(db, leak.id, repair);
     });
+}
+
+void LeakManager::openBatch()
+{
+    batch().open = true;
+}
+
+void LeakManager::closeBatch()
+{
+    Batch &b = batch();
+    Database *db = b.begun;
+    b = Batch{};
+    if (db && db == DBManager::heldConnection())
+        db->commit();
 }
 
 QCoro::Task<> LeakManager::deleteLeak(Leak leak)

@@ -22,6 +22,14 @@ public:
     static QCoro::Task<> updateLeakAndRepair(Leak leak, LeakRepair repair);
     // Deletes the leak with its repair row.
     static QCoro::Task<> deleteLeak(Leak leak);
+    // A batch of leak writes (the import): after openBatch() the creates and
+    // updates share one transaction, begun by the first of them, until
+    // closeBatch() commits it. closeBatch() throws DbError when the commit
+    // fails or SQLite already rolled the transaction back after an error (a
+    // full disk): nothing written in the batch is then stored. Without a
+    // batch, every write commits on its own.
+    static void openBatch();
+    static void closeBatch();
     // Deletes every leak of the project and their repair rows: all or none.
     static QCoro::Task<> deleteLeaksOfProject(QString projectId);
 };

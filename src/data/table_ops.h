@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/db_manager.h"
+#include "data/row_reader.h"
 #include "models/column_map.h"
 
 #include <QCoro/QCoroTask>
@@ -43,11 +44,15 @@ QCoro::Task<std::optional<std::vector<Record>>> getAll(std::string table)
         }
     }
     Statement st(*db, "SELECT * FROM " + quoteIdentifier(table));
-    ColumnMap row;
+    RowReader<Record> reader(st);
     while (st.step()) {
-        st.readRow(row);
-        // One unreadable row (a NULL where a number belongs, written by
-        // another program) is skipped with a console line; the table stays.
+        if (reader.read(st, records.emplace_back()))
+            continue;
+        records.pop_back();
+        // A row the reader does not take goes through its column map: one
+        // unreadable row (a NULL where a number belongs, written by another
+        // program) is skipped with a console line; the table stays.
+        const ColumnMap row = st.row();
         try {
             records.push_back(Record::fromJson(row));
         } catch (const std::exception &error) {

@@ -34,3 +34,20 @@ Customer Customer::fromJson(const ColumnMap &m)
     c.note = text(m, "note", kind);
     return c;
 }
+
+const RecordFields<Customer> &Customer::fields()
+{
+    static const RecordFields<Customer> list = {
+        {"id", &Customer::id},
+        {"create_at", &Customer::create_at},
+        {"update_at", &Customer::update_at},
+        {"name", &Customer::name},
+        {"address1", &Customer::address1},
+        {"address2", &Customer::address2},
+        {"zip", &Customer::zip},
+        {"city", &Customer::city},
+        {"country", &Customer::country},
+        {"note", &Customer::note},
+    };
+    return list;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/column_map.h"
+#include "models/record_fields.h"
 
 #include <QString>
 
@@ -20,6 +21,8 @@ struct Customer
 
     ColumnMap toJson() const;
     static Customer fromJson(const ColumnMap &map);
+    // The columns of toJson, in the same order, with their members.
+    static const RecordFields<Customer> &fields();
 
     bool operator==(const Customer &) const = default;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/column_map.h"
+#include "models/record_fields.h"
 
 #include <QString>
 
@@ -38,6 +39,8 @@ struct Leak
 
     ColumnMap toJson() const;
     static Leak fromJson(const ColumnMap &map);
+    // The columns of toJson, in the same order, with their members.
+    static const RecordFields<Leak> &fields();
     // Console text form: id, distance, pressure, loss and cost.
     QString toString() const;
 

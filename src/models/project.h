@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/column_map.h"
+#include "models/record_fields.h"
 
 #include <QString>
 
@@ -22,6 +23,8 @@ struct Project
 
     ColumnMap toJson() const;
     static Project fromJson(const ColumnMap &map);
+    // The columns of toJson, in the same order, with their members.
+    static const RecordFields<Project> &fields();
     // Console text form: id, dis:, cur:, flow:, press:, vol:, price and hours.
     QString toString() const;
 

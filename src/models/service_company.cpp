@@ -40,3 +40,23 @@ ServiceCompany ServiceCompany::fromJson(const ColumnMap &m)
     c.logo_url = text(m, "logo_url", kind);
     return c;
 }
+
+const RecordFields<ServiceCompany> &ServiceCompany::fields()
+{
+    static const RecordFields<ServiceCompany> list = {
+        {"id", &ServiceCompany::id},
+        {"create_at", &ServiceCompany::create_at},
+        {"update_at", &ServiceCompany::update_at},
+        {"name", &ServiceCompany::name},
+        {"address1", &ServiceCompany::address1},
+        {"address2", &ServiceCompany::address2},
+        {"zip", &ServiceCompany::zip},
+        {"city", &ServiceCompany::city},
+        {"country", &ServiceCompany::country},
+        {"contact_email", &ServiceCompany::contact_email},
+        {"contact_phone", &ServiceCompany::contact_phone},
+        {"contact_name", &ServiceCompany::contact_name},
+        {"logo_url", &ServiceCompany::logo_url},
+    };
+    return list;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/column_map.h"
+#include "models/record_fields.h"
 
 #include <QString>
 
@@ -23,6 +24,8 @@ struct ServiceCompany
 
     ColumnMap toJson() const;
     static ServiceCompany fromJson(const ColumnMap &map);
+    // The columns of toJson, in the same order, with their members.
+    static const RecordFields<ServiceCompany> &fields();
 
     bool operator==(const ServiceCompany &) const = default;
 };

@@ -22,3 +22,14 @@ UnitSystem UnitSystem::fromJson(const ColumnMap &m)
     u.unit_system = text(m, "unit_system", kind);
     return u;
 }
+
+const RecordFields<UnitSystem> &UnitSystem::fields()
+{
+    static const RecordFields<UnitSystem> list = {
+        {"id", &UnitSystem::id},
+        {"create_at", &UnitSystem::create_at},
+        {"update_at", &UnitSystem::update_at},
+        {"unit_system", &UnitSystem::unit_system},
+    };
+    return list;
+}

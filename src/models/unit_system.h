@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/column_map.h"
+#include "models/record_fields.h"
 
 #include <QString>
 
@@ -14,6 +15,8 @@ struct UnitSystem
 
     ColumnMap toJson() const;
     static UnitSystem fromJson(const ColumnMap &map);
+    // The columns of toJson, in the same order, with their members.
+    static const RecordFields<UnitSystem> &fields();
 
     bool operator==(const UnitSystem &) const = default;
 };

@@ -23,6 +23,8 @@ QCoro::Task<> LeakState::getAllLeak()
 QCoro::Task<> LeakState::createLeakNoNotify(Leak leak)
 {
     co_await LeakManager::createLeak(leak);
+    if (m_batch)
+        m_batch->push_back(Created{leak.id, leak.project_id});
     ++m_counts[leak.project_id];
     m_cache.append(std::move(leak));
 }
@@ -36,8 +38,40 @@ QCoro::Task<> LeakState::updateLeak(Leak leak)
 QCoro::Task<> LeakState::updateLeakNoNotify(Leak leak)
 {
     co_await LeakManager::updateLeak(leak);
-    if (!m_cache.replace(leak))
+    const Leak *cached = m_cache.find(leak.id);
+    if (!cached)
         throwUnknownRecord("Leak", leak.id);
+    if (m_batch)
+        m_batch->push_back(*cached);
+    m_cache.replace(leak);
+}
+
+void LeakState::beginBatch()
+{
+    commitBatch();
+    LeakManager::openBatch();
+    m_batch.emplace();
+}
+
+void LeakState::commitBatch()
+{
+    if (!m_batch)
+        return;
+    auto changes = std::move(*m_batch);
+    m_batch.reset();
+    try {
+        LeakManager::closeBatch();
+    } catch (...) {
+        for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
+            if (const auto *created = std::get_if<Created>(&*change)) {
+                m_cache.remove(created->id);
+                --m_counts[created->projectId];
+            } else {
+                m_cache.replace(std::get<Leak>(*change));
+            }
+        }
+        throw;
+    }
 }
 
 QCoro::Task<> LeakState::updateLeaksNoNotify(std::vector<Leak> leaks)

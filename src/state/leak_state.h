@@ -6,6 +6,7 @@
 
 #include <array>
 #include <utility>
+#include <variant>
 
 // The cached leaks of all projects and the number of leaks per project.
 // Every change is written to the database first; the cache changes only
@@ -33,6 +34,13 @@ public:
     // changes only when all of them were written. Does not notify.
     QCoro::Task<> updateLeaksNoNotify(std::vector<Leak> leaks);
     QCoro::Task<> deleteLeak(Leak leak);
+    // A write batch (the import): the creates and updates after beginBatch()
+    // share one database transaction, which commitBatch() commits. When that
+    // fails (nothing of the batch is stored), the cache undoes the batch's
+    // changes too, so it holds what the database holds, and the error is
+    // raised. commitBatch() without an open batch does nothing.
+    void beginBatch();
+    void commitBatch();
     // Puts leaks into the cache that a combined write (the project settings
     // save) has already stored in the database.
     void cacheWrittenLeaks(const std::vector<Leak> &leaks);
@@ -57,6 +65,14 @@ public:
 
 private:
     void cacheRepair(const QString &leakId, const LeakRepair &repair);
+    // What a batch changed in the cache: a created leak (its id and project)
+    // or the replaced record.
+    struct Created
+    {
+        QString id;
+        QString projectId;
+    };
+    std::optional<std::vector<std::variant<Created, Leak>>> m_batch;
 
     RecordCache<Leak> m_cache;
     QHash<QString, LeakRepair> m_repairs;

@@ -19,6 +19,11 @@
 
 namespace {
 
+// Leaks whose records are committed together. A program killed in the middle
+// of an import loses at most this many records (their files stay copied, and
+// the next import of the survey copies them again).
+constexpr int kLeaksPerCommit = 100;
+
 // Windows gives ids that differ only in letter case one storage folder, so a
 // second such project would share, and on deletion remove, the first one's files.
 void refuseCaseTwin(const QString &id)
@@ -187,6 +192,9 @@ QCoro::Task<> MyProjectPageState::_importProject()
     }
 
     // The storage folder and the leaks: a failure keeps what was done before it.
+    // The leaks' records are committed in batches, not one by one; a failure
+    // commits the batch at that point, which keeps the same.
+    LeakState &leaks = stores::get<LeakState>();
     try {
         const Project &project = response->project;
         const QString storage = storage_paths::projectStorageFolder(project.id);
@@ -194,8 +202,16 @@ QCoro::Task<> MyProjectPageState::_importProject()
             fail(*error);
         console::print(QStringLiteral("Create dir: ") + storage);
 
-        LeakState &leaks = stores::get<LeakState>();
+        leaks.beginBatch();
+        int batched = 0;
         for (Leak leak : response->leaks) {
+            if (batched == kLeaksPerCommit) {
+                leaks.commitBatch();
+                leaks.beginBatch();
+                batched = 0;
+            }
+            ++batched;
+
             leak.distance_unit = project.distance_unit;
             leak.currency_unit = project.currency_unit;
             leak.flow_unit = project.flow_unit;
@@ -247,6 +263,12 @@ QCoro::Task<> MyProjectPageState::_importProject()
         failure = platform::errorText(error);
     } catch (...) {
         failure = QStringLiteral("unknown error");
+    }
+    try {
+        leaks.commitBatch();
+    } catch (const std::exception &error) {
+        // The leaks of the last batch are not stored (and no longer cached).
+        failure += (failure.isEmpty() ? QString() : QStringLiteral("\n")) + platform::errorText(error);
     }
     if (!failure.isEmpty()) {
         co_await platform::showError(QStringLiteral("import exception "), QStringLiteral("import Project Error"), failure);
