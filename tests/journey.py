@@ -18,7 +18,9 @@ The journey, in two runs of the program:
      service company and upload a logo, tick two of the three leaks, generate
      the report, close the window (exit code 0);
   3. mark a leak repaired in its editor, export the work list, fill it in as a
-     maintenance team does and import it back.
+     maintenance team does and import it back;
+  4. import a later survey of the plant, compare it with the first on its
+     detail page and generate its report, which carries the comparison.
 Then the database (sqlite3) and the report (pdftotext) are checked.
 """
 import csv
@@ -704,6 +706,79 @@ def track_repairs(vxr, documents, work, out_dir):
     vxr.close()
 
 
+LATER_ID = "1745000000"
+LATER_NAME = "Journey Plant 2025"
+# The later survey's report: create_at 1745000000 is 2025-04-18 18:13:20 in UTC.
+LATER_REPORT = "report_Journey Plant 2025_2025-04-18 18_13_20.pdf"
+
+
+def make_later_survey(folder):
+    """The next survey of the same plant: JRN-AAX found again and larger,
+    JRN-BBX and JRN-CCX gone, JRN-DDX new."""
+    with open(FIXTURE) as f:
+        survey = json.load(f)
+    survey["project"].update(id=LATER_ID, create_at=LATER_ID, update_at=str(int(LATER_ID) + 3600), name=LATER_NAME)
+    aax = dict(survey["leaks"][0], id="2001", project_id=LATER_ID, calculate_loss=25.0, calculate_costs=240.0,
+               image1_url="", image2_url="", voice1_url="", voice2_url="")
+    ddx = dict(aax, id="2002", tag="JRN-DDX", location="Paint shop", calculate_loss=3.0, calculate_costs=28.8,
+               note="Hose clamp")
+    survey["leaks"] = [aax, ddx]
+    os.makedirs(folder)
+    with open(os.path.join(folder, "project_leaks.json"), "w") as f:
+        json.dump(survey, f, indent=2)
+
+
+def compare_surveys(vxr, later, documents, out_dir):
+    """Imports the later survey, compares it with the first one on its detail
+    page and writes its report, which carries the comparison."""
+    vxr.find("label", "Total Projects: 1")
+    vxr.press_button("Import Project")
+    vxr.dialog("Import project ...")
+    vxr.choose_in_file_dialog(later)
+    vxr.answer("import Project", "Done !", "Ok")
+    vxr.find("label", "Total Projects: 2")
+    name = table_cell(vxr, LATER_NAME)
+    y = name.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)[1]
+    tables = vxr.find_all("table")
+    opens = [c for c in vxr.find_all("table cell", "Open Project", root=tables[1])
+             if c.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)[1] == y]
+    expect(len(opens) == 1, f"no 'Open Project' in the row of {LATER_NAME}")
+    vxr.click(opens[0], x_offset=20)
+    vxr.find("label", "Leak Detail", what="the later survey's detail page")
+    vxr.find("label", "No earlier survey chosen.")
+    vxr.press_button("Compare with…")
+    choice = vxr.dialog("Compare with…")
+    items = [name_of(i) for i in vxr.find_all("list item", root=choice)]
+    expect(len(items) == 1 and items[0].startswith(f"{PROJECT_NAME}  ·  2024-05-03"), f"the projects offered: {items}")
+    vxr.press(vxr.find("push button", "Compare", root=choice))
+    vxr.gone(role_of(choice), "Compare with…")
+    for heading in ("Fixed (2)", "Still leaking (1)", "New (1)"):
+        vxr.find("label", heading, what=f"the comparison's heading {heading!r}")
+    vxr.find("label", f"Earlier survey: {PROJECT_NAME} of 2024-05-03, 3 leaks")
+    vxr.check_named("detail page with a comparison")
+    vxr.screenshot(os.path.join(out_dir, "comparison.png"))
+    fill_customer(vxr)
+    generate = vxr.find_all("push button", "Generate PDF")
+    vxr.press(generate[0])
+    vxr.answer(f"Generated PDF report for project: {LATER_NAME}", f"Output: {documents}\\{LATER_REPORT}", "Ok",
+               timeout=120)
+    vxr.close()
+
+
+def check_comparison_report(documents, out_dir):
+    """The report of the later survey carries the comparison."""
+    report = os.path.join(documents, LATER_REPORT)
+    expect(os.path.exists(report), f"no report at {report}; documents folder: {os.listdir(documents)}")
+    text = subprocess.run(["pdftotext", "-layout", report, "-"], capture_output=True, text=True, check=True).stdout
+    with open(os.path.join(out_dir, "report_comparison.txt"), "w") as f:
+        f.write(text)
+    flat = " ".join(text.split())
+    wanted = ["Since the last survey", f"compared with the survey \"{PROJECT_NAME}\" of 2024-05-03 (3 leaks)",
+              "Fixed (2)", "Still leaking (1)", "New (1)", "JRN-DDX", "JRN-BBX"]
+    missing = [t for t in wanted if t not in flat]
+    expect(not missing, f"the later report lacks {missing} (text in {out_dir}/report_comparison.txt)")
+
+
 def check_repairs(app_dir):
     rows = sql(os.path.join(app_dir, "vxr.db"), "SELECT r.*, l.tag FROM leak_repair r JOIN leak l ON l.id = r.leak_id "
                                                 "ORDER BY l.tag")
@@ -849,6 +924,13 @@ def main(argv):
     run_program(build_dir, work, out_dir, "run3", lambda v: track_repairs(v, documents, work, out_dir))
     check_repairs(app_dir)
     print("run 3: a leak marked repaired in its editor, work list exported, filled in and imported back")
+
+    later = os.path.join(work, "later_survey")
+    make_later_survey(later)
+    run_program(build_dir, work, out_dir, "run4", lambda v: compare_surveys(v, later, documents, out_dir))
+    check_comparison_report(documents, out_dir)
+    print("run 4: a later survey imported, compared with the first (2 fixed, 1 still leaking, 1 new), "
+          "its report carries the comparison")
     print(f"journey passed in {time.monotonic() - started:.0f} s")
     return 0
 
