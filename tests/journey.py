@@ -698,6 +698,26 @@ def track_repairs(vxr, documents, work, out_dir):
                "The work list changes 1 leak: 1 leak verified, 1 date, 1 comment. Apply the changes?", "Apply")
     vxr.answer("Import work list", "Done !", "Ok")
     summary_value(vxr, "1 / 1 / 1", "the counts after the import")
+
+    # Files a spreadsheet program may hand back wrong are refused whole: one
+    # saved in a Windows code page, one with a column shifted in a row that
+    # would also have changed a leak; a formula is only ever text.
+    bad_rows = [row[:] for row in rows]
+    bad_rows[1][9:12] = ["open", "", "=HYPERLINK(\"http://example.com\")"]
+    bad_rows[2] = bad_rows[2] + ["stray cell"]
+    shifted = os.path.join(work, "shifted_worklist.csv")
+    with open(shifted, "w", encoding="utf-8", newline="") as f:
+        csv.writer(f).writerows(bad_rows)
+    ansi = os.path.join(work, "ansi_worklist.csv")
+    with open(ansi, "w", encoding="cp1252", newline="") as f:
+        csv.writer(f).writerows([row[:11] + ["Dichtung ersetzt, Prüfung folgt"] for row in rows])
+    for path, reason in ((shifted, "Row 3 of the work list: it has 13 cells where the header has 12"),
+                         (ansi, "The work list is not UTF-8 text")):
+        vxr.press_button("Import work list")
+        vxr.choose_in_file_dialog(path)
+        said = vxr.answer("Import work list error", None, "Ok")
+        expect(said.startswith(reason), f"the refusal of {os.path.basename(path)} says {said!r}")
+    summary_value(vxr, "1 / 1 / 1", "the counts after the refused files")
     vxr.check_named("project page with repairs")
     vxr.screenshot(os.path.join(out_dir, "repairs.png"))
     vxr.key("alt+Left")
@@ -923,7 +943,8 @@ def main(argv):
 
     run_program(build_dir, work, out_dir, "run3", lambda v: track_repairs(v, documents, work, out_dir))
     check_repairs(app_dir)
-    print("run 3: a leak marked repaired in its editor, work list exported, filled in and imported back")
+    print("run 3: a leak marked repaired in its editor, work list exported, filled in and imported back; "
+          "a shifted and a code-page file refused with nothing changed")
 
     later = os.path.join(work, "later_survey")
     make_later_survey(later)
