@@ -81,17 +81,9 @@ void ImagePipeline::start(const Picture *picture, Entry &entry)
 {
     const ImageSource source = picture->source();
     const QSize size = picture->decodeSize();
-    entry.future = QtConcurrent::run(&m_pool, [source, size, quality = m_jpegQuality] {
+    entry.future = QtConcurrent::run(&m_pool, [source, size] {
         Decoded d;
         d.image = source.decode(size, &d.error);
-        if (quality > 0 && !d.image.isNull()) {
-            d.jpeg = encodeJpeg(d.image, quality);
-            if (!d.jpeg.isEmpty()) {
-                // The decoded pixels are not needed any more: only the JPEG is embedded.
-                d.size = d.image.size();
-                d.image = QImage();
-            }
-        }
         return d;
     });
     entry.started = true;
@@ -132,7 +124,18 @@ QImage ImagePipeline::take(const Picture *picture, QString *error)
     }
     if (!it->started)
         start(picture, *it);
-    const Decoded d = it->future.result();
+    Decoded d = it->future.result();
+    if (m_jpegQuality > 0 && !d.image.isNull() && it->standIn.isNull() && !it->encoded) {
+        // Encoded here, on the painting thread: with the JPEG encoder run on
+        // worker threads, the Windows program under wine did not always end
+        // after its window was closed.
+        it->encoded = true;
+        it->jpeg = encodeJpeg(d.image, m_jpegQuality);
+    }
+    if (!it->jpeg.isEmpty()) {
+        d.jpeg = it->jpeg;
+        d.size = d.image.size();
+    }
     QImage image = d.image;
     if (!d.jpeg.isEmpty()) {
         if (it->standIn.isNull()) {

@@ -30,8 +30,8 @@ struct EmbeddedPicture {
 // Pictures of the same source drawn at the same size share one decoded image,
 // which the PDF then holds once.
 //
-// With a JPEG quality, opaque pictures are also encoded on the worker threads
-// and the painter gets a small stand-in image instead; `embedded()` then says
+// With a JPEG quality, opaque pictures are encoded as they are handed out (on
+// the painting thread) and the painter gets a small stand-in image instead; `embedded()` then says
 // which stream of the finished file is which picture's JPEG, so the writer
 // never encodes a photo itself (Qt's writer has no quality setting).
 class ImagePipeline {
@@ -63,6 +63,8 @@ private:
     struct Entry {
         QFuture<Decoded> future;
         QImage standIn;
+        QByteArray jpeg;
+        bool encoded = false;
         int remainingUses = 0;
         bool started = false;
     };
