@@ -48,11 +48,11 @@ private:
 namespace {
 
 // "id|tag|location" or "id|tag|location|cost"
-std::vector<Leak> leaks(const QStringList &specs, const QString &projectId)
+std::vector<Leak> leaks(const QStringList &rows, const QString &projectId)
 {
     std::vector<Leak> result;
-    for (const QString &spec : specs) {
-        const QStringList parts = spec.split(QLatin1Char('|'));
+    for (const QString &row : rows) {
+        const QStringList parts = row.split(QLatin1Char('|'));
         Leak leak = fixtures::leak(parts[0], projectId);
         leak.tag = parts[1];
         leak.location = parts[2];

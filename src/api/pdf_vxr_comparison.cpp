@@ -19,20 +19,6 @@ using report::make;
 
 namespace {
 
-const QColor kGrey800(0x42, 0x42, 0x42);
-
-BlockPtr styled(std::shared_ptr<Table> table, std::vector<Qt::Alignment> cells, double size, double padding)
-{
-    table->setHeaderStyle(TextStyle{}.withBold().withColor(Qt::white).withSize(size));
-    table->setHeaderBackground(kGrey800);
-    table->setHeaderAlignments(cells);
-    table->setCellStyle(TextStyle{}.withSize(size));
-    table->setCellAlignments(std::move(cells));
-    table->setCellPadding(padding);
-    table->setRowRule(0.5, kGrey800);
-    return table;
-}
-
 QString whole(double value)
 {
     return numtext::fixed(value, 0);
@@ -79,7 +65,7 @@ BlockPtr listTable(List list, const std::vector<ComparedLeak> &rows, const repor
                  << (row.costChange ? report::changeText(*row.costChange, 0) : QStringLiteral("n/a"));
         cells.push_back(std::move(line));
     }
-    return styled(make<Table>(header, std::move(cells)), std::move(align), 7, 1.5);
+    return report::styledTable(make<Table>(header, std::move(cells)), std::move(align), 7, 1.5);
 }
 
 } // namespace
@@ -117,7 +103,7 @@ BlockPtr PdfVXRApi::buildComparisonSection(const ReportComparison &comparison)
          QStringLiteral("%1 (%2%3)").arg(c.stillLeaking.size()).arg(numtext::fixed(c.flowStillOpen, 2), flow)},
         {QStringLiteral("New leaks"), QStringLiteral("%1 (%2%3)").arg(c.newLeaks.size()).arg(numtext::fixed(c.newFlow, 2), flow)},
     };
-    column->add(styled(make<Table>(QStringList{QStringLiteral("Figure"), QStringLiteral("Value")}, totals),
+    column->add(report::styledTable(make<Table>(QStringList{QStringLiteral("Figure"), QStringLiteral("Value")}, totals),
                        {Qt::AlignLeft, Qt::AlignLeft}, 10, 4));
 
     const std::tuple<QString, List, const std::vector<ComparedLeak> *> lists[] = {

@@ -16,23 +16,9 @@ using report::make;
 
 namespace {
 
-const QColor kGrey800(0x42, 0x42, 0x42);
-
 BlockPtr subtitle(const QString &text)
 {
     return make<Text>(text, TextStyle{}.withBold());
-}
-
-BlockPtr styled(std::shared_ptr<Table> table, std::vector<Qt::Alignment> cells, double size = 10, double padding = 4)
-{
-    table->setHeaderStyle(TextStyle{}.withBold().withColor(Qt::white).withSize(size));
-    table->setHeaderBackground(kGrey800);
-    table->setHeaderAlignments(cells);
-    table->setCellStyle(TextStyle{}.withSize(size));
-    table->setCellAlignments(std::move(cells));
-    table->setCellPadding(padding);
-    table->setRowRule(0.5, kGrey800);
-    return table;
 }
 
 // A whole number as text (costs, volumes, kWh, kg): no decimals.
@@ -71,7 +57,7 @@ BlockPtr PdfVXRApi::buildSummarySection(const Project &project, const std::vecto
         {QStringLiteral("CO2 per year"), whole(t.co2) + QStringLiteral(" kg/year (")
                                              + numtext::fixed(t.co2 / 1000, 1) + QStringLiteral(" t)")},
     };
-    column->add(styled(make<Table>(QStringList{QStringLiteral("Figure"), QStringLiteral("Value")}, totals),
+    column->add(report::styledTable(make<Table>(QStringList{QStringLiteral("Figure"), QStringLiteral("Value")}, totals),
                        {Qt::AlignLeft, Qt::AlignLeft}));
     column->add(make<Spacer>(cm(0.3)));
 
@@ -133,7 +119,7 @@ BlockPtr PdfVXRApi::buildSummarySection(const Project &project, const std::vecto
                     QStringLiteral("Cost/year(") + currency + QLatin1Char(')'), QStringLiteral("Cumulative")},
         std::move(rows));
     // Small and tight, so that a thousand leaks take a few pages, not dozens.
-    column->add(styled(priorities,
+    column->add(report::styledTable(priorities,
                        {Qt::AlignRight, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight,
                         Qt::AlignRight, Qt::AlignRight},
                        7, 1.5));

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "pdf/table.h"
 #include "utils/utils.h"
 
+#include <QColor>
 #include <QString>
 
 #include <memory>
@@ -20,6 +22,22 @@ std::shared_ptr<T> make(A &&...args)
 inline QString dateOf(const QString &stamp)
 {
     return Utils::formatDateFromSecondFromEpoch(stamp).left(10);
+}
+
+// A table in the report's look: white bold header on dark grey, the cells'
+// alignments, text size and padding, a thin rule under each row.
+inline pdf::BlockPtr styledTable(std::shared_ptr<pdf::Table> table, std::vector<Qt::Alignment> cells,
+                                 double size = 10, double padding = 4)
+{
+    const QColor grey800(0x42, 0x42, 0x42);
+    table->setHeaderStyle(pdf::TextStyle{}.withBold().withColor(Qt::white).withSize(size));
+    table->setHeaderBackground(grey800);
+    table->setHeaderAlignments(cells);
+    table->setCellStyle(pdf::TextStyle{}.withSize(size));
+    table->setCellAlignments(std::move(cells));
+    table->setCellPadding(padding);
+    table->setRowRule(0.5, grey800);
+    return table;
 }
 
 } // namespace report
