@@ -7,11 +7,13 @@
 
 #include "data/db_manager.h"
 #include "models/column_map.h"
+#include "pages/project/import_copies.h"
 #include "pages/project/my_project_page.h"
 #include "pages/project/project_table_model.h"
 #include "state/stores.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -23,6 +25,8 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
+#include <map>
 #include <memory>
 
 namespace {
@@ -215,6 +219,9 @@ private Q_SLOTS:
     void reimportAfterFailedCopyFetchesMissingFiles();
     void endsWithoutImport_data();
     void endsWithoutImport();
+    void copiesAheadEndLikeCopiesLeakByLeak_data();
+    void copiesAheadEndLikeCopiesLeakByLeak();
+    void staleStagingFoldersAreRemoved();
 };
 
 void TestImport::importsSurveyIntoStoresAndStorage()
@@ -569,6 +576,9 @@ void TestImport::refusedFiles()
         QVERIFY(!QFileInfo::exists(w.stored("images/j.png")));
         QCOMPARE(QDir(w.env.appPath() + "/storage").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList{"P1"});
+        // Nothing copied ahead for the leaks after the failure stays behind.
+        QCOMPARE(QDir(w.storage()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"images", "voices"}));
     }
 }
 
@@ -725,6 +735,123 @@ void TestImport::endsWithoutImport()
     }
     QCOMPARE(projectNotices.count(), 0);
     QVERIFY(!QFileInfo::exists(w.env.appPath() + "/storage"));
+}
+
+namespace {
+
+void writeAll(const QString &file, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QCOMPARE(out.write(bytes), bytes.size());
+}
+
+// Every folder and file below `folder`, hidden ones too, with the files' bytes.
+std::map<QString, QByteArray> treeBelow(const QString &folder)
+{
+    std::map<QString, QByteArray> tree;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(folder).relativeFilePath(path);
+        tree[relative] = it.fileInfo().isDir() ? QByteArray("<folder>") : Survey::readAll(path);
+    }
+    return tree;
+}
+
+} // namespace
+
+void TestImport::copiesAheadEndLikeCopiesLeakByLeak_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("leak"); // the leak the fault is at
+
+    QTest::newRow("no fault") << "" << -1;
+    QTest::newRow("first leak's picture missing") << "missing" << 0;
+    QTest::newRow("memo missing far into the survey") << "missing" << 37;
+    QTest::newRow("picture is a folder") << "source folder" << 12;
+    QTest::newRow("target's folder is a file") << "folder blocked" << 20;
+    QTest::newRow("target is a folder with files") << "target folder" << 25;
+    QTest::newRow("leak copies other than planned") << "unplanned" << 9;
+    QTest::newRow("last leak's memo missing") << "missing" << 39;
+}
+
+// The same survey imported twice, once with the copies made ahead and once
+// leak by leak: every leak's result and, when the import stops, what lies in
+// the project folder are the same, and nothing staged is left behind.
+void TestImport::copiesAheadEndLikeCopiesLeakByLeak()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, leak);
+    using import_copies::FileCopy;
+
+    const int leaks = 40;
+    QTemporaryDir root;
+    const QString survey = root.path() + "/survey";
+    std::vector<std::vector<FileCopy>> plans[2], actual[2];
+    const QString storages[2] = {root.path() + "/ahead", root.path() + "/plain"};
+    for (int i = 0; i < leaks; ++i) {
+        const QString picture = QString("images/%1.jpg").arg(i);
+        const QString memo = (i % 3 ? QString("voices/%1.wav") : QString("voices/sub/%1.wav")).arg(i);
+        writeAll(survey + "/" + picture, QByteArray(20000 + i, char('a' + i % 26)));
+        writeAll(survey + "/" + memo, wavBytes(100 + i));
+        for (int s = 0; s < 2; ++s) {
+            std::vector<FileCopy> copies{{survey + "/" + picture, storages[s] + "/images/", storages[s] + "/" + picture},
+                                         {survey + "/" + memo, storages[s] + "/voices/", storages[s] + "/" + memo}};
+            plans[s].push_back(copies);
+            actual[s].push_back(copies);
+        }
+    }
+    for (int s = 0; s < 2; ++s) {
+        QVERIFY(QDir().mkpath(storages[s]));
+        if (fault == "folder blocked") {
+            actual[s][leak][1].target = storages[s] + "/voices/blocked/x.wav";
+            writeAll(storages[s] + "/voices/blocked", "a file");
+        } else if (fault == "target folder") {
+            writeAll(actual[s][leak][0].target + "/inside.txt", "kept");
+        } else if (fault == "unplanned") {
+            actual[s][leak].pop_back();
+        }
+    }
+    if (fault == "missing")
+        QVERIFY(QFile::remove(plans[0][leak][leak % 2].source));
+    else if (fault == "source folder")
+        QVERIFY(QFile::remove(plans[0][leak][0].source) && QDir().mkpath(plans[0][leak][0].source));
+
+    import_copies::CopiesAhead ahead(storages[0], plans[0]);
+    bool stopped = false;
+    for (int i = 0; i < leaks && !stopped; ++i) {
+        const import_copies::CopyResult plain = import_copies::copyAll(actual[1][i]);
+        const import_copies::CopyResult result = waitTask(ahead.copy(size_t(i), actual[0][i]));
+        QCOMPARE(result.done, plain.done);
+        QCOMPARE(bool(result.error), bool(plain.error));
+        if (plain.error) {
+            // The same text, with its own folder named.
+            QCOMPARE(QString(*result.error).replace(storages[0], "<storage>"), QString(*plain.error).replace(storages[1], "<storage>"));
+            QCOMPARE(i, leak);
+            stopped = true;
+        }
+    }
+    QCOMPARE(stopped, !fault.isEmpty() && fault != "unplanned");
+    waitTask(ahead.finish());
+    QCOMPARE(treeBelow(storages[0]), treeBelow(storages[1]));
+}
+
+void TestImport::staleStagingFoldersAreRemoved()
+{
+    QTemporaryDir storage;
+    for (const char *name : {".import-old123/3.part", ".import-new456/4.part", "images/old.jpg"})
+        writeAll(storage.path() + "/" + name, "bytes");
+    const auto age = [&](const char *name) {
+        const std::filesystem::path folder = QFile::encodeName(storage.path() + "/" + name).toStdString();
+        std::filesystem::last_write_time(folder, std::filesystem::last_write_time(folder) - std::chrono::hours(2));
+    };
+    age(".import-old123");
+    age("images");
+    import_copies::removeStaleStaging(storage.path());
+    QCOMPARE(QDir(storage.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{".import-new456", "images"}));
 }
 
 QTEST_MAIN(TestImport)

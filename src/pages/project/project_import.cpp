@@ -2,6 +2,7 @@
 // leaks into the stores, and the pictures and memos into the project storage folder.
 
 #include "pages/project/my_project_page.h"
+#include "pages/project/import_copies.h"
 #include "pages/project/project_leak_response.h"
 #include "pages/project/storage_paths.h"
 #include "platform/platform.h"
@@ -16,6 +17,9 @@
 
 #include <exception>
 #include <stdexcept>
+
+using import_copies::CopyResult;
+using import_copies::FileCopy;
 
 namespace {
 
@@ -70,28 +74,11 @@ std::array<MediaField, 4> mediaFields(const Leak &leak)
     return {{{&leak.image1_url, true}, {&leak.image2_url, true}, {&leak.voice1_url, false}, {&leak.voice2_url, false}}};
 }
 
-struct FileCopy
+// The id a leak of the survey is stored under: a short id (the detector's own
+// number) gets the project id appended so that it is unique across projects.
+QString storedLeakId(const Leak &leak)
 {
-    QString source, folder, target;
-};
-
-struct CopyResult
-{
-    size_t done = 0;              // copies that succeeded, in order
-    std::optional<QString> error; // why the next one failed
-};
-
-// Copies in order and stops at the first failure.
-CopyResult copyAll(const std::vector<FileCopy> &copies)
-{
-    CopyResult result;
-    for (const FileCopy &copy : copies) {
-        result.error = storage_paths::copyReplacing(copy.source, copy.folder, copy.target);
-        if (result.error)
-            break;
-        ++result.done;
-    }
-    return result;
+    return leak.id.size() <= 10 ? leak.id + QLatin1Char('_') + leak.project_id : leak.id;
 }
 
 struct LeakFiles
@@ -124,6 +111,31 @@ LeakFiles leakFiles(const QString &survey, const QString &storage, const Leak &l
             {source, storage + (field.picture ? QStringLiteral("/images/") : QStringLiteral("/voices/")), target});
     }
     return files;
+}
+
+// What the leaks are expected to copy, as far as that can be told before the
+// import: a leak that will be created or replaced copies every file it names.
+// The forecast ends at the first leak the import would stop at, and it never
+// names a file outside the two folders.
+std::vector<std::vector<FileCopy>> plannedCopies(const QString &survey, const QString &storage,
+                                                 const std::vector<Leak> &surveyLeaks)
+{
+    const LeakState &leaks = stores::get<LeakState>();
+    std::vector<std::vector<FileCopy>> plan;
+    plan.reserve(surveyLeaks.size());
+    try {
+        for (const Leak &leak : surveyLeaks) {
+            for (const MediaField &field : mediaFields(leak))
+                storage_paths::checkMediaPath(*field.path);
+            const QString id = storedLeakId(leak);
+            const std::optional<Leak> stored = leaks.findLeakByID(id);
+            const bool replaced = !stored || isLater(leak.update_at, stored->update_at, "leak", id);
+            plan.push_back(replaced ? leakFiles(survey, storage, leak, true).copies : std::vector<FileCopy>{});
+        }
+    } catch (const std::exception &) {
+        // That leak ends the import; its error is reported in its turn.
+    }
+    return plan;
 }
 
 } // namespace
@@ -195,16 +207,26 @@ QCoro::Task<> MyProjectPageState::_importProject()
     // The leaks' records are committed in batches, not one by one; a failure
     // commits the batch at that point, which keeps the same.
     LeakState &leaks = stores::get<LeakState>();
+    std::optional<import_copies::CopiesAhead> copier;
     try {
         const Project &project = response->project;
         const QString storage = storage_paths::projectStorageFolder(project.id);
-        if (const auto error = co_await QtConcurrent::run(&storage_paths::makeFolder, storage))
-            fail(*error);
+        const auto makeStorage = [storage] {
+            std::optional<QString> error = storage_paths::makeFolder(storage);
+            if (!error)
+                import_copies::removeStaleStaging(storage);
+            return error;
+        };
+        const std::optional<QString> madeFolder = co_await QtConcurrent::run(makeStorage);
+        if (madeFolder)
+            fail(*madeFolder);
         console::print(QStringLiteral("Create dir: ") + storage);
+        copier.emplace(storage, plannedCopies(path, storage, response->leaks));
 
         leaks.beginBatch();
         int batched = 0;
-        for (Leak leak : response->leaks) {
+        for (size_t index = 0; index < response->leaks.size(); ++index) {
+            Leak leak = response->leaks[index];
             if (batched == kLeaksPerCommit) {
                 leaks.commitBatch();
                 leaks.beginBatch();
@@ -220,8 +242,9 @@ QCoro::Task<> MyProjectPageState::_importProject()
             leak.cost_per_unit = project.cost_per_unit;
             leak.operating_hour_per_year = project.operating_hour_per_year;
 
-            if (leak.id.size() <= 10) {
-                leak.id += QLatin1Char('_') + leak.project_id;
+            const QString id = storedLeakId(leak);
+            if (id != leak.id) {
+                leak.id = id;
                 console::print(leak.id);
             }
 
@@ -243,16 +266,15 @@ QCoro::Task<> MyProjectPageState::_importProject()
                 replaced = true;
             }
 
-            const LeakFiles files = leakFiles(path, storage, leak, replaced);
+            LeakFiles files = leakFiles(path, storage, leak, replaced);
             for (const QString &lost : files.lost)
                 console::print(QStringLiteral("The file \"") + lost + QStringLiteral("\" of the leak ") + leak.id
                                + QStringLiteral(" is in neither the survey folder nor the project folder; it stays missing"));
             if (!replaced && files.copies.empty())
                 continue;
             console::print(QStringLiteral("perform the real copy of pic & voice"));
-            const std::vector<FileCopy> &copies = files.copies;
-            // The files of one leak are copied in one trip to a worker thread.
-            const CopyResult copied = co_await QtConcurrent::run(&copyAll, copies);
+            const std::vector<FileCopy> copies = std::move(files.copies);
+            const CopyResult copied = co_await copier->copy(index, copies);
             for (size_t i = 0; i < copied.done; ++i)
                 console::print(QStringLiteral("COPY ") + copies[i].target);
             if (copied.error)
@@ -264,6 +286,9 @@ QCoro::Task<> MyProjectPageState::_importProject()
     } catch (...) {
         failure = QStringLiteral("unknown error");
     }
+    // What was copied ahead for leaks the import did not reach goes again.
+    if (copier)
+        co_await copier->finish();
     try {
         leaks.commitBatch();
     } catch (const std::exception &error) {

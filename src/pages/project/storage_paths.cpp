@@ -37,6 +37,15 @@ bool isSeparator(QChar c)
     return c == QLatin1Char('/') || c == QLatin1Char('\\');
 }
 
+// The text of a copy that failed; what it left at `staged` goes.
+QString failedCopy(const QString &source, const QString &target, const std::error_code &code, const fs::path &staged)
+{
+    std::error_code ignored;
+    fs::remove(staged, ignored);
+    return QStringLiteral("Cannot copy ") + source + QStringLiteral(" to ") + target + QStringLiteral(": ")
+           + systemText(code);
+}
+
 } // namespace
 
 bool isWindowsDeviceName(const QString &id)
@@ -125,33 +134,49 @@ std::optional<QString> makeFolder(const QString &folder)
     return std::nullopt;
 }
 
-std::optional<QString> copyReplacing(const QString &source, const QString &folder, const QString &target)
+std::optional<QString> makeTargetFolders(const QString &folder, const QString &target)
 {
     if (auto error = makeFolder(folder))
         return error;
-    const fs::path to = fsPath(target);
     std::error_code code;
-    fs::create_directories(to.parent_path(), code);
+    fs::create_directories(fsPath(target).parent_path(), code);
     if (code)
         return QStringLiteral("Cannot create the folder of ") + target + QStringLiteral(": ") + systemText(code);
+    return std::nullopt;
+}
 
+std::optional<QString> copyToStaging(const QString &source, const QString &staged, const QString &target)
+{
     const fs::path from = fsPath(source);
+    std::error_code code;
     if (!fs::is_regular_file(from, code))
         return QStringLiteral("Cannot copy ") + source + QStringLiteral(": ")
                + (code ? systemText(code) : QStringLiteral("not a file"));
-
-    fs::path part = to;
-    part += ".part";
-    fs::copy_file(from, part, fs::copy_options::overwrite_existing, code);
-    if (!code)
-        fs::rename(part, to, code);
-    if (code) {
-        std::error_code ignored;
-        fs::remove(part, ignored);
-        return QStringLiteral("Cannot copy ") + source + QStringLiteral(" to ") + target + QStringLiteral(": ")
-               + systemText(code);
-    }
+    const fs::path to = fsPath(staged);
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, code);
+    if (code)
+        return failedCopy(source, target, code, to);
     return std::nullopt;
+}
+
+std::optional<QString> moveStaged(const QString &staged, const QString &source, const QString &target)
+{
+    const fs::path from = fsPath(staged);
+    std::error_code code;
+    fs::rename(from, fsPath(target), code);
+    if (code)
+        return failedCopy(source, target, code, from);
+    return std::nullopt;
+}
+
+std::optional<QString> copyReplacing(const QString &source, const QString &folder, const QString &target)
+{
+    if (auto error = makeTargetFolders(folder, target))
+        return error;
+    const QString part = target + QStringLiteral(".part");
+    if (auto error = copyToStaging(source, part, target))
+        return error;
+    return moveStaged(part, source, target);
 }
 
 std::optional<QString> removeFolder(const QString &folder)

@@ -55,6 +55,15 @@ std::optional<QString> makeFolder(const QString &folder);
 // leaves a half-written file at the target.
 std::optional<QString> copyReplacing(const QString &source, const QString &folder, const QString &target);
 
+// copyReplacing in its three steps, for copies whose bytes are copied ahead
+// of their turn: the folders, the bytes to `staged` (a file name of the
+// caller's own, on the target's file system), and the rename into place. Each
+// gives copyReplacing's error text; a failed step removes what it left at
+// `staged`.
+std::optional<QString> makeTargetFolders(const QString &folder, const QString &target);
+std::optional<QString> copyToStaging(const QString &source, const QString &staged, const QString &target);
+std::optional<QString> moveStaged(const QString &staged, const QString &source, const QString &target);
+
 // Deletes the folder with everything in it; a missing folder is an error.
 std::optional<QString> removeFolder(const QString &folder);
 
