@@ -25,7 +25,12 @@ echo "build type: $(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$BUILD_DIR/CMakeCac
 echo "date: $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git rev-parse --short HEAD)"
 for b in "${targets[@]}"; do
   echo "running $b ..." >&2
-  "$BUILD_DIR/$b" "$@" 2>/dev/null | tee -a "$out" | grep -v '^|' >&2 || { echo "$b failed" >&2; exit 1; }
+  # A benchmark that prints only its table rows leaves grep nothing to pass on,
+  # which is no failure.
+  if ! "$BUILD_DIR/$b" "$@" 2>/dev/null | tee -a "$out" | { grep -v '^|' >&2 || true; }; then
+    echo "$b failed" >&2
+    exit 1
+  fi
 done
 echo
 echo "| operation | time (median) | reference | ratio | target | notes |"
