@@ -184,7 +184,8 @@ void TestRepairs::csvIsSafeForSpreadsheetsAndOrderedByCost()
 
 void TestRepairs::xlsxHoldsTheRowsAsText()
 {
-    const QString path = QDir(env->docPath()).filePath("list.xlsx");
+    // The project's name, in any script, is part of the file name.
+    const QString path = QDir(env->docPath()).filePath("worklist_压缩空气 Zoë.xlsx");
     QFile old(path);
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("old");
@@ -192,7 +193,7 @@ void TestRepairs::xlsxHoldsTheRowsAsText()
     std::vector<Leak> leaks = {leakCosting("L1", 250.5, "=1+1"), leakCosting("L2", 10, "压缩")};
     const auto rows = worklist::rowsOf(fixtures::project(), leaks, [](const QString &) { return LeakRepair{}; });
     worklist::writeXlsx(rows, path, "Plant [North]: 2026/1");
-    QVERIFY(!QFile::exists(path + ".part"));
+    QCOMPARE(QDir(env->docPath()).entryList({"*.part"}, QDir::Files | QDir::Hidden), QStringList());
     QProcess unzip;
     unzip.start("unzip", {"-p", path, "xl/sharedStrings.xml", "xl/worksheets/sheet1.xml", "xl/workbook.xml"});
     QVERIFY(unzip.waitForFinished(30000));

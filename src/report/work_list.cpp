@@ -1,5 +1,6 @@
 #include "report/work_list.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +8,10 @@
 #include <QStringDecoder>
 
 #include <xlsxwriter.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <clocale>
@@ -192,16 +197,57 @@ QByteArray toCsv(const std::vector<Row> &rows)
     return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
 }
 
+namespace {
+
+// `folder` as the spreadsheet library can open it. The library takes 8-bit
+// names, which on Windows are those of the ANSI code page (it is built with
+// MinGW, where it does not widen them): a folder whose name the code page
+// cannot hold, such as a user folder named in another script, is given in its
+// short 8.3 form, which is plain ASCII where the volume keeps short names.
+// Empty when there is no such name.
+QByteArray eightBitFolder(const QString &folder)
+{
+    const QString native = QDir::toNativeSeparators(folder);
+    if (QFile::decodeName(QFile::encodeName(native)) == native)
+        return QFile::encodeName(native);
+#ifdef _WIN32
+    const std::wstring wide = native.toStdWString();
+    std::wstring shortName(MAX_PATH, L'\0');
+    DWORD length = GetShortPathNameW(wide.c_str(), shortName.data(), DWORD(shortName.size()));
+    if (length >= shortName.size()) {
+        shortName.resize(length);
+        length = GetShortPathNameW(wide.c_str(), shortName.data(), DWORD(shortName.size()));
+    }
+    if (length > 0 && length < shortName.size()) {
+        const QString plain = QString::fromWCharArray(shortName.data(), qsizetype(length));
+        if (QFile::decodeName(QFile::encodeName(plain)) == plain)
+            return QFile::encodeName(plain);
+    }
+#endif
+    return {};
+}
+
+} // namespace
+
 void writeXlsx(const std::vector<Row> &rows, const QString &path, const QString &sheetTitle)
 {
-    // Written beside the target and renamed over it once complete. The
-    // library opens files with the system's 8-bit names (on Windows the ANSI
-    // code page), which QFile::encodeName gives.
+    // Written beside the target under a plain ASCII name and renamed over it
+    // once complete: the target's name (the project's) never has to pass
+    // through the library's 8-bit names, only its folder's.
     const CNumbers numbers;
-    const QString part = path + QStringLiteral(".part");
+    const QString folder = QFileInfo(path).absolutePath();
+    const QByteArray folderName = eightBitFolder(folder);
+    if (folderName.isEmpty())
+        throw std::runtime_error(QStringLiteral("Cannot write the work list %1: Windows gives its folder no name the "
+                                                "spreadsheet writer can use. The CSV work list is written all the "
+                                                "same; open that one in the spreadsheet program.")
+                                     .arg(QDir::toNativeSeparators(path))
+                                     .toStdString());
+    const QString partFile = QStringLiteral("~worklist-%1.xlsx.part").arg(QCoreApplication::applicationPid());
+    const QString part = QDir(folder).filePath(partFile);
     QFile::remove(part);
-    const QByteArray partName = QFile::encodeName(QDir::toNativeSeparators(part));
-    const QByteArray tmpdir = QFile::encodeName(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+    const QByteArray partName = folderName + QDir::separator().toLatin1() + partFile.toLatin1();
+    const QByteArray tmpdir = folderName;
     lxw_workbook_options options{};
     options.tmpdir = const_cast<char *>(tmpdir.constData());
     lxw_workbook *book = workbook_new_opt(partName.constData(), &options);

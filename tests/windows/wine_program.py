@@ -4,7 +4,8 @@
 Usage: wine_program.py ZIP PROBE_EXE WORK_DIR SOURCE_DIR
 
 The zip is unpacked as the user unzips it and VXR.exe started in a fresh wine
-prefix whose Documents folder lies inside WORK_DIR:
+prefix whose Documents folder lies inside WORK_DIR, for a Windows user whose
+name (C:\\users\\Zoë-日本) the ANSI code page cannot hold:
   1. at 96 DPI the window "VXR" opens at (10, 10), 1280 x 720, its page painted
      (app bar, "Import Project"), and vxr.db holds the five tables and the energy table;
      closing the window ends the program with exit code 0;
@@ -39,6 +40,7 @@ HOME = os.path.join(WORK, "home")
 DOCUMENTS = os.path.join(HOME, "Documents")
 APP_DIR = os.path.join(DOCUMENTS, "vxr")
 PREFIX = os.path.join(WORK, "prefix")
+WINDOWS_USER = "Zoë-日本"
 
 APP_BAR = (0xFF, 0xE0, 0x00)
 ACCENT = (0x00, 0xAB, 0x84)
@@ -62,7 +64,11 @@ def fail(message):
 
 def env():
     e = dict(os.environ)
-    e.update(WINEPREFIX=PREFIX, WINEDEBUG="-all", HOME=HOME, WINEDLLOVERRIDES="mscoree,mshtml=")
+    # The Windows user's name, and so the profile and Documents folder, holds
+    # characters outside the ANSI code page, as a user named in another script
+    # on a Western system has: every file the program writes goes through it.
+    e.update(WINEPREFIX=PREFIX, WINEDEBUG="-all", HOME=HOME, WINEDLLOVERRIDES="mscoree,mshtml=",
+             USER=WINDOWS_USER, LOGNAME=WINDOWS_USER)
     return e
 
 
