@@ -114,6 +114,30 @@ def window_rect(title="VXR"):
     return [int(v) for v in out.stdout.split()]
 
 
+def print_backtraces(label):
+    """The threads of a VXR.exe that does not end, as winedbg sees them: kept in
+    <label>.hang.txt and printed, so that a hang in CI leaves its stacks."""
+    try:
+        listing = os.path.join(WORK, "winedbg-list.txt")
+        with open(listing, "w") as f:
+            f.write("info process\nquit\n")
+        processes = wine("winedbg", "--file", listing, check=False, timeout=60).stdout
+        wpids = [int(line.split()[0].lstrip("="), 16) for line in processes.splitlines() if "'VXR.exe'" in line]
+        if not wpids:
+            print(f"{label}: winedbg finds no VXR.exe:\n{processes}", flush=True)
+            return
+        commands = os.path.join(WORK, "winedbg-stacks.txt")
+        with open(commands, "w") as f:
+            f.write("info thread\nbt all\ndetach\nquit\n")
+        stacks = wine("winedbg", "--file", commands, str(wpids[0]), check=False, timeout=120)
+        text = stacks.stdout + stacks.stderr
+        with open(os.path.join(WORK, label + ".hang.txt"), "w") as f:
+            f.write(text)
+        print(f"{label}: the threads of the program that did not end:\n{text[:20000]}", flush=True)
+    except (subprocess.SubprocessError, OSError, ValueError) as error:
+        print(f"{label}: no backtraces from winedbg ({error})", flush=True)
+
+
 class Program:
     def __init__(self, label, folder):
         self.label = label
@@ -133,6 +157,7 @@ class Program:
         try:
             return self.process.wait(timeout)
         except subprocess.TimeoutExpired:
+            print_backtraces(self.label)
             self.process.kill()
             return None
 
