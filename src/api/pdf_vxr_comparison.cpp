@@ -9,7 +9,6 @@
 #include "pdf/text.h"
 #include "report/block_helpers.h"
 #include "utils/number_text.h"
-#include "utils/utils.h"
 
 #include <tuple>
 
@@ -22,15 +21,6 @@ namespace {
 QString whole(double value)
 {
     return numtext::fixed(value, 0);
-}
-
-QString dateOf(const QString &stamp)
-{
-    try {
-        return Utils::formatDateFromSecondFromEpoch(stamp).left(10);
-    } catch (const std::exception &) {
-        return QString();
-    }
 }
 
 enum class List { Fixed, Still, New };
@@ -80,7 +70,7 @@ BlockPtr PdfVXRApi::buildComparisonSection(const ReportComparison &comparison)
 
     column->add(make<Text>(QStringLiteral("This survey (%1 leaks) compared with the survey \"%2\" of %3 (%4 leaks).")
                                .arg(c.currentLeaks)
-                               .arg(comparison.earlier.name, dateOf(comparison.earlier.create_at))
+                               .arg(comparison.earlier.name, report::surveyDay(comparison.earlier.create_at))
                                .arg(c.earlierLeaks),
                            TextStyle{}.withSize(10)));
     column->add(make<Text>(QStringLiteral("Leaks are matched by their tag, and by location where a tag repeats; a leak "

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace report {
 namespace {
@@ -213,6 +214,15 @@ QString changeText(double value, int decimals)
 QString fixedHow(const ComparedLeak &row)
 {
     return row.isGone() ? QStringLiteral("not found") : LeakRepair::nameOf(row.repair.state);
+}
+
+QString surveyDay(const QString &stamp)
+{
+    try {
+        return Utils::formatDateFromSecondFromEpoch(stamp).left(10);
+    } catch (const std::exception &) {
+        return QString();
+    }
 }
 
 QStringList unitNotes(const SurveyComparison &c)

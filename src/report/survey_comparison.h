@@ -116,5 +116,8 @@ QString changeText(double value, int decimals);
 QString fixedHow(const ComparedLeak &row);
 // The notes on units: the earlier flows converted, the costs in another currency.
 QStringList unitNotes(const SurveyComparison &c);
+// The day a survey was made (yyyy-mm-dd) from its stamp; empty when the
+// stamp cannot be read, which never stops a comparison from showing.
+QString surveyDay(const QString &stamp);
 
 } // namespace report

@@ -29,15 +29,6 @@ const QString kRemoved = QStringLiteral("Cost per year removed:");
 const QString kStillOpen = QStringLiteral("Cost per year still open:");
 const QString kNew = QStringLiteral("New cost per year:");
 
-QString dateOf(const QString &stamp)
-{
-    try {
-        return Utils::formatDateFromSecondFromEpoch(stamp).left(10);
-    } catch (const std::exception &) {
-        return QString();
-    }
-}
-
 std::vector<Leak> leaksOf(const QString &projectId)
 {
     std::vector<Leak> result;
@@ -242,7 +233,7 @@ void ComparisonSection::compare()
     m_comparison = report::compareSurveys(earlierLeaks, report::SurveyUnits::of(*m_earlier), m_leaks,
                                           report::SurveyUnits::of(*m_project), m_repairOf);
     m_earlierLabel->setText(QStringLiteral("Earlier survey: %1 of %2, %3 leaks")
-                                .arg(m_earlier->name, dateOf(m_earlier->create_at))
+                                .arg(m_earlier->name, report::surveyDay(m_earlier->create_at))
                                 .arg(m_comparison->earlierLeaks));
     m_remove->setVisible(true);
     display(*m_comparison);
@@ -302,7 +293,7 @@ QCoro::Task<> ComparisonSection::chooseEarlier()
     const QHash<QString, int> &counts = stores::get<LeakState>().leakCountByProject();
     QStringList items;
     for (const Project &p : projects) {
-        QStringList parts{p.name, dateOf(p.create_at)};
+        QStringList parts{p.name, report::surveyDay(p.create_at)};
         if (const auto customer = customers.findCustomerByID(p.id); customer && !customer->name.trimmed().isEmpty())
             parts << customer->name;
         const int count = counts.value(p.id);
