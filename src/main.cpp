@@ -1,11 +1,13 @@
 // Entry point of the application library.
 
+#include "data/db_manager.h"
 #include "data/storage_manager.h"
 #include "embedder/run_app.h"
 #include "my_app/my_app.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
+#include <QThreadPool>
 
 #include <QCoro/QCoroTask>
 
@@ -36,12 +38,22 @@ void configureLogging()
     QLoggingCategory::setFilterRules(QStringLiteral("vxr.*=true"));
 }
 
+// Runs while the application object is destroyed: once the last background
+// task has ended, the database is closed, so its write-ahead log is folded back
+// into vxr.db before the process ends, whichever way the host ends it.
+void closeDatabaseAtExit()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    DBManager::close();
+}
+
 } // namespace
 
 VXR_EXPORT void vxr_app_main()
 {
     ensureApplication();
     configureLogging();
+    qAddPostRoutine(closeDatabaseAtExit);
     // The documents folder has to be known before the stores' first database request.
     StorageManager &storage = StorageManager::instance();
     QCoro::waitFor(storage.init());

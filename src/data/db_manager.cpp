@@ -261,6 +261,11 @@ QString DBManager::noConnectionMessage()
                             : QStringLiteral("No database connection: ") + reason;
 }
 
+void DBManager::close()
+{
+    connection().db.reset();
+}
+
 void DBManager::resetForTesting()
 {
     connection().db.reset();

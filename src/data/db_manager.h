@@ -47,6 +47,11 @@ public:
     // The path getDB() uses: appPath + "/vxr.db".
     static QString databasePath();
 
+    // Closes the connection at the end of the run, so that the write-ahead log
+    // is folded back into vxr.db and removed while the program still ends in
+    // order. A later request would open the file again.
+    static void close();
+
     // Tests: drop the connection so the next request opens the file again.
     static void resetForTesting();
 

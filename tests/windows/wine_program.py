@@ -30,6 +30,7 @@ import subprocess
 import sys
 import time
 import zipfile
+from contextlib import closing
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import journey  # noqa: E402  (the survey folder and the PNG writer of the Linux journey)
@@ -227,7 +228,7 @@ def check_database():
     if not os.path.exists(db):
         fail(f"no database at {db}; Documents holds {os.listdir(DOCUMENTS)}")
         return
-    with sqlite3.connect(db) as connection:
+    with closing(sqlite3.connect(db)) as connection, connection:
         stored = [row[0] for row in connection.execute("SELECT sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY rowid")]
     expected = expected_schema()
     # After the five, the tables of our own beside them.
@@ -239,12 +240,34 @@ def check_database():
               flush=True)
 
 
+def check_database_file_alone():
+    """The program closes its database before it ends, so its write-ahead log
+    is folded back into vxr.db: the file alone, as a user copies or backs it
+    up, holds the import. (That needs the last connection: the test closes its
+    own, since Python's sqlite3 frees an unclosed one only at a later garbage
+    collection.)"""
+    alone = os.path.join(WORK, "vxr-alone.db")
+    shutil.copyfile(os.path.join(APP_DIR, "vxr.db"), alone)
+    connection = sqlite3.connect(alone)
+    try:
+        leaks = connection.execute("SELECT count(*) FROM leak WHERE project_id = ?", (journey.PROJECT_ID,)).fetchone()[0]
+    except sqlite3.Error as error:
+        leaks = f"none ({error})"
+    finally:
+        connection.close()
+    if leaks != 3:
+        fail(f"vxr.db copied alone after the program ended holds {leaks} of the 3 imported leaks: "
+             "the database was not closed")
+    else:
+        print("vxr.db alone holds the import after the program ended", flush=True)
+
+
 def seed_customer_and_company():
     """The customer and company forms are Qt line edits typed into on Linux by
     the journey test; here they are stored the way their Save buttons store them."""
     db = os.path.join(APP_DIR, "vxr.db")
     now = str(int(time.time()))
-    with sqlite3.connect(db) as connection:
+    with closing(sqlite3.connect(db)) as connection, connection:
         connection.execute("INSERT INTO service_company VALUES ('0', ?, ?, ?, 'Ring 7', '', '80331', 'Munich',"
                            " 'Germany', 'info@leakhunters.example', '+49 89 1234', 'Eva Berger', '')",
                            (now, now, COMPANY_NAME))
@@ -267,7 +290,7 @@ def import_and_report(client, survey):
     screenshot("import-done")
     click(client, BESIDE_DIALOG)  # "Done !" closes with a click beside it
     time.sleep(1)
-    with sqlite3.connect(os.path.join(APP_DIR, "vxr.db")) as connection:
+    with closing(sqlite3.connect(os.path.join(APP_DIR, "vxr.db"))) as connection, connection:
         leaks = connection.execute("SELECT count(*) FROM leak WHERE project_id = ?", (journey.PROJECT_ID,)).fetchone()[0]
     if leaks != 3:
         fail(f"the import stored {leaks} leaks, expected 3")
@@ -381,6 +404,7 @@ try:
     client = check_window(program, (10, 10, 1280, 720), 1.0, "96 DPI again")
     import_and_report(client, survey)
     program.close()
+    check_database_file_alone()
 
     # 3. 144 DPI.
     set_dpi(144)
