@@ -807,8 +807,17 @@ def check_repairs(app_dir):
     expect(rows[0]["date"] == "2026-06-01", f"the imported date: {rows[0]}")
 
 
+def file_alone(app_dir):
+    """vxr.db copied without its write-ahead log, as a user copies or backs it
+    up. The program closes its database before it ends, so the file alone
+    holds every change of the run."""
+    alone = os.path.join(os.path.dirname(os.path.dirname(app_dir)), "vxr-alone.db")
+    shutil.copyfile(os.path.join(app_dir, "vxr.db"), alone)
+    return alone
+
+
 def check_database(app_dir, logo):
-    db = os.path.join(app_dir, "vxr.db")
+    db = file_alone(app_dir)
     project = sql(db, "SELECT * FROM project")
     expect(len(project) == 1, f"projects: {project}")
     project = project[0]
