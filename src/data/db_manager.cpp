@@ -268,7 +268,7 @@ void DBManager::close()
 
 void DBManager::resetForTesting()
 {
-    connection().db.reset();
+    close();
     connection().lastError.clear();
     connection().openings = 0;
 }

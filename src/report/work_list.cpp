@@ -247,9 +247,8 @@ void writeXlsx(const std::vector<Row> &rows, const QString &path, const QString 
     const QString part = QDir(folder).filePath(partFile);
     QFile::remove(part);
     const QByteArray partName = folderName + QDir::separator().toLatin1() + partFile.toLatin1();
-    const QByteArray tmpdir = folderName;
     lxw_workbook_options options{};
-    options.tmpdir = const_cast<char *>(tmpdir.constData());
+    options.tmpdir = const_cast<char *>(folderName.constData());
     lxw_workbook *book = workbook_new_opt(partName.constData(), &options);
     if (!book)
         throw std::runtime_error(QStringLiteral("Cannot write the work list %1").arg(QDir::toNativeSeparators(path)).toStdString());

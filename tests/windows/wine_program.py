@@ -10,7 +10,8 @@ name (C:\\users\\Zoë-日本) the ANSI code page cannot hold:
      (app bar, "Import Project"), and vxr.db holds the five tables and the energy table;
      closing the window ends the program with exit code 0;
   2. a survey folder is imported through the folder chooser, the project opened
-     and its report generated; the PDF is read back with pdftotext;
+     and its report generated; the PDF is read back with pdftotext; once the
+     program has ended, vxr.db copied alone holds the import;
   3. at 144 DPI the window opens at (15, 15), 1920 x 1080, painted at that scale;
   4. without data\\app.so the program ends with exit code 1 and
      "Failed to create view controller." on standard error;
