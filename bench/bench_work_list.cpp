@@ -2,7 +2,9 @@
 // and CSV) through the detail page, against sqlite3 writing the same rows as
 // CSV; and importing the filled-in CSV back (every row changed, confirmed),
 // against sqlite3 writing the same 5,000 repair rows in one transaction.
-// Both should stay under 1 s.
+// Both should stay under 1 s. And reading a 50 MB work list (long comments)
+// row by row from the file, against reading it whole and decoding it, with
+// the peak memory each adds.
 //
 // Usage: bench_work_list [leaks=5000] [--runs N]
 
@@ -15,6 +17,7 @@
 #include "data/storage_manager.h"
 #include "pages/project_detail/project_detail_page.h"
 #include "pages/project_detail/work_list_flow.h"
+#include "report/work_list.h"
 #include "platform/platform.h"
 #include "state/stores.h"
 #include "utils/assets.h"
@@ -23,8 +26,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -67,24 +72,24 @@ int main(int argc, char **argv)
                     QStringLiteral("< 1 s"),
                     QStringLiteral("sqlite3 writing the rows as CSV: reference; XLSX %1 KB").arg(xlsxBytes / 1024));
 
-    // The team's file: every leak repaired, or open again, run after run.
-    QFile csvFile(base + ".csv");
-    csvFile.open(QIODevice::ReadOnly);
-    const QString exportedCsv = QString::fromUtf8(csvFile.readAll());
-    csvFile.close();
+    // The team's file: every leak repaired, or open again, run after run, each
+    // filled into a fresh export (untimed) as a team does.
     const auto filled = [&](bool repaired) {
-        QString text = exportedCsv;
-        if (repaired)
-            text.replace(QStringLiteral("\"open\",\"\",\"\"\r\n"),
-                         QStringLiteral("\"repaired\",\"2026-05-04\",\"new seal fitted\"\r\n"));
-        const QString path = docs + (repaired ? "/repaired.csv" : "/open.csv");
+        fakes.dialogs->pressNext(QStringLiteral("Ok"));
+        waitTask(page.exportWorkList());
+        QFile csvFile(base + ".csv");
+        csvFile.open(QIODevice::ReadOnly);
+        QString text = QString::fromUtf8(csvFile.readAll());
+        csvFile.close();
+        const QString open = QStringLiteral("\"open\",\"\",\"\",");
+        const QString done = QStringLiteral("\"repaired\",\"2026-05-04\",\"new seal fitted\",");
+        text.replace(repaired ? open : done, repaired ? done : open);
+        const QString path = docs + "/filled.csv";
         QFile out(path);
         out.open(QIODevice::WriteOnly);
         out.write(text.toUtf8());
         return path;
     };
-    const QString repairedCsv = filled(true);
-    const QString openCsv = filled(false);
     bool repaired = true;
     const double imported = bench::medianSeconds(
         options.runs,
@@ -94,7 +99,7 @@ int main(int argc, char **argv)
             waitTask(page.importWorkList());
         },
         [&] {
-            fakes.choosers->answerNextFile(platform::PickedFile::fromPath(repaired ? repairedCsv : openCsv));
+            fakes.choosers->answerNextFile(platform::PickedFile::fromPath(filled(repaired)));
             repaired = !repaired;
         });
     const QString dialog = fakes.dialogs->messages().size() > 1
@@ -124,5 +129,53 @@ int main(int argc, char **argv)
     bench::printRow(QStringLiteral("work list import, %1 leaks changed (CSV, confirmed)").arg(leaks), imported,
                     importReference, QStringLiteral("< 1 s"),
                     QStringLiteral("sqlite3 writing the repair rows in one transaction: reference; dialog: %1").arg(dialog));
+
+    // A 50 MB list: every leak with a comment of about 10,000 characters.
+    const QString bigCsv = docs + "/big.csv";
+    {
+        fakes.dialogs->pressNext(QStringLiteral("Ok"));
+        waitTask(page.exportWorkList());
+        QFile exportedFile(base + ".csv");
+        exportedFile.open(QIODevice::ReadOnly);
+        QString text = QString::fromUtf8(exportedFile.readAll());
+        const qsizetype perRow = 50LL * 1000 * 1000 / leaks;
+        const QString comment = QStringLiteral("\"%1\",").arg(QString(perRow, QLatin1Char('x')));
+        text.replace(QStringLiteral("\"new seal fitted\","), comment);
+        text.replace(QStringLiteral("\"open\",\"\",\"\","), QStringLiteral("\"open\",\"\",") + comment);
+        QFile out(bigCsv);
+        out.open(QIODevice::WriteOnly);
+        out.write(text.toUtf8());
+    }
+    const qint64 bigBytes = QFileInfo(bigCsv).size();
+    QHash<QString, worklist::Current> current;
+    for (const Leak &leak : stores::get<LeakState>().leakList())
+        current.insert(leak.id, {stores::get<LeakState>().repairOf(leak.id), leak.tag, leak.location, leak.grp});
+    double readPeak = 0;
+    const double read = bench::medianSeconds(options.runs, [&] {
+        bench::resetPeak();
+        const double before = bench::peakMb();
+        QFile in(bigCsv);
+        in.open(QIODevice::ReadOnly);
+        const worklist::Parsed parsed = worklist::readCsv(in, current);
+        readPeak = std::max(readPeak, bench::peakMb() - before);
+        if (int(parsed.rows.size()) != leaks)
+            std::fprintf(stderr, "read %zu rows of %d\n", parsed.rows.size(), leaks);
+    });
+    double wholePeak = 0;
+    const double whole = bench::medianSeconds(options.runs, [&] {
+        bench::resetPeak();
+        const double before = bench::peakMb();
+        QFile in(bigCsv);
+        in.open(QIODevice::ReadOnly);
+        const QByteArray bytes = in.readAll();
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString text = decoder.decode(bytes);
+        wholePeak = std::max(wholePeak, bench::peakMb() - before);
+    });
+    bench::printRow(QStringLiteral("work list read, %1 MB CSV").arg(bigBytes / 1000000), read, whole,
+                    QStringLiteral("peak below reading it whole"),
+                    QStringLiteral("reading the file whole and decoding it: reference; peak +%1 MB (reference +%2 MB)")
+                        .arg(readPeak, 0, 'f', 0)
+                        .arg(wholePeak, 0, 'f', 0));
     return 0;
 }

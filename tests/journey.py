@@ -688,9 +688,16 @@ def track_repairs(vxr, documents, work, out_dir):
     by_tag = {row[1]: row for row in rows[1:]}
     expect(by_tag["JRN-CCX"][9] == "repaired", f"JRN-CCX in the work list: {by_tag['JRN-CCX']}")
     by_tag["JRN-BBX"][9:12] = ["verified", "2026-06-01", "密封已更换"]
+    # A second crew's copy of the same export, still saying JRN-CCX is
+    # repaired and JRN-BBX open, with only a comment of its own on JRN-AAX.
+    stale_rows = [row[:] for row in rows]
+    {row[1]: row for row in stale_rows[1:]}["JRN-AAX"][11] = "checked, no leak"
     filled = os.path.join(work, "filled_worklist.csv")
     with open(filled, "w", encoding="utf-8-sig", newline="") as f:
         csv.writer(f).writerows(rows)
+    stale = os.path.join(work, "stale_worklist.csv")
+    with open(stale, "w", encoding="utf-8-sig", newline="") as f:
+        csv.writer(f).writerows(stale_rows)
 
     vxr.press_button("Import work list")
     vxr.choose_in_file_dialog(filled)
@@ -698,6 +705,14 @@ def track_repairs(vxr, documents, work, out_dir):
                "The work list changes 1 leak: 1 leak verified, 1 date, 1 comment. Apply the changes?", "Apply")
     vxr.answer("Import work list", "Done !", "Ok")
     summary_value(vxr, "1 / 1 / 1", "the counts after the import")
+
+    # The older copy imported after the newer one changes only what its crew
+    # changed: the repairs stay.
+    vxr.press_button("Import work list")
+    vxr.choose_in_file_dialog(stale)
+    vxr.answer("Import work list", "The work list changes 1 leak: 1 comment. Apply the changes?", "Apply")
+    vxr.answer("Import work list", "Done !", "Ok")
+    summary_value(vxr, "1 / 1 / 1", "the counts after the stale copy")
 
     # Files a spreadsheet program may hand back wrong are refused whole: one
     # saved in a Windows code page, one with a column shifted in a row that
@@ -710,8 +725,8 @@ def track_repairs(vxr, documents, work, out_dir):
         csv.writer(f).writerows(bad_rows)
     ansi = os.path.join(work, "ansi_worklist.csv")
     with open(ansi, "w", encoding="cp1252", newline="") as f:
-        csv.writer(f).writerows([row[:11] + ["Dichtung ersetzt, Prüfung folgt"] for row in rows])
-    for path, reason in ((shifted, "Row 3 of the work list: it has 13 cells where the header has 12"),
+        csv.writer(f).writerows([row[:11] + ["Dichtung ersetzt, Prüfung folgt"] + row[12:] for row in rows])
+    for path, reason in ((shifted, "Row 3 of the work list: it has 14 cells where the header has 13"),
                          (ansi, "The work list is not UTF-8 text")):
         vxr.press_button("Import work list")
         vxr.choose_in_file_dialog(path)

@@ -210,6 +210,20 @@ const std::vector<DBManager::ExtraTable> &DBManager::extraTables()
          "  date    TEXT,\n"
          "  comment TEXT\n"
          ");\n"},
+        // The repairs as each work list export wrote them, so that a list read
+        // back changes only what the team changed in it: one row per leak of
+        // the export, identified by the export's id written in the file.
+        {"work_list_export",
+         "CREATE TABLE work_list_export(\n"
+         "  export_id   TEXT NOT NULL,\n"
+         "  project_id  TEXT NOT NULL,\n"
+         "  leak_id     TEXT NOT NULL,\n"
+         "  state       TEXT NOT NULL,\n"
+         "  date        TEXT,\n"
+         "  comment     TEXT,\n"
+         "  exported_at TEXT NOT NULL,\n"
+         "  PRIMARY KEY (export_id, leak_id)\n"
+         ");\n"},
     };
     return tables;
 }

@@ -31,19 +31,7 @@ QCoro::Task<std::optional<QHash<QString, LeakRepair>>> LeakRepairManager::getAll
     while (st.step()) {
         const ColumnMap row = st.row();
         try {
-            LeakRepair repair;
-            const auto state = LeakRepair::stateNamed(textOf(row, "state"));
-            if (!state)
-                throw std::runtime_error("unknown state");
-            repair.state = *state;
-            const QString date = textOf(row, "date");
-            if (!date.isEmpty()) {
-                repair.date = QDate::fromString(date, Qt::ISODate);
-                if (!repair.date.isValid())
-                    throw std::runtime_error("bad date");
-            }
-            repair.comment = textOf(row, "comment");
-            rows.insert(textOf(row, "leak_id"), repair);
+            rows.insert(textOf(row, "leak_id"), fromColumns(row));
         } catch (const std::exception &error) {
             tableops::reportSkippedRow(kTable, row, error);
         }
@@ -68,10 +56,32 @@ void LeakRepairManager::write(Database &db, const QString &leakId, const LeakRep
     }
     Statement st(db, "INSERT OR REPLACE INTO leak_repair (leak_id, state, date, comment) VALUES (?, ?, ?, ?)");
     st.bind(1, leakId);
-    st.bind(2, LeakRepair::nameOf(repair.state));
-    st.bind(3, repair.date.isValid() ? ColumnMap(repair.date.toString(Qt::ISODate).toStdString()) : ColumnMap());
-    st.bind(4, repair.comment);
+    bindColumns(st, 2, repair);
     st.run();
+}
+
+LeakRepair LeakRepairManager::fromColumns(const ColumnMap &row)
+{
+    LeakRepair repair;
+    const auto state = LeakRepair::stateNamed(textOf(row, "state"));
+    if (!state)
+        throw std::runtime_error("unknown state");
+    repair.state = *state;
+    const QString date = textOf(row, "date");
+    if (!date.isEmpty()) {
+        repair.date = QDate::fromString(date, Qt::ISODate);
+        if (!repair.date.isValid())
+            throw std::runtime_error("bad date");
+    }
+    repair.comment = textOf(row, "comment");
+    return repair;
+}
+
+void LeakRepairManager::bindColumns(Statement &st, int first, const LeakRepair &repair)
+{
+    st.bind(first, LeakRepair::nameOf(repair.state));
+    st.bind(first + 1, repair.date.isValid() ? ColumnMap(repair.date.toString(Qt::ISODate).toStdString()) : ColumnMap());
+    st.bind(first + 2, repair.comment);
 }
 
 void LeakRepairManager::removeLeak(Database &db, const QString &leakId)

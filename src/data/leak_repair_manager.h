@@ -29,4 +29,10 @@ public:
     static void write(Database &db, const QString &leakId, const LeakRepair &repair);
     static void removeLeak(Database &db, const QString &leakId);
     static void removeProject(Database &db, const QString &projectId);
+
+    // A repair from the columns state, date and comment of a row (this table's
+    // or another that keeps repairs the same way); throws on a value it cannot read.
+    static LeakRepair fromColumns(const ColumnMap &row);
+    // Binds state, date and comment to the parameters first, first + 1 and first + 2.
+    static void bindColumns(Statement &st, int first, const LeakRepair &repair);
 };

@@ -1,6 +1,7 @@
 #include "data/project_manager.h"
 
 #include "data/project_energy_manager.h"
+#include "data/work_list_export_manager.h"
 #include "data/table_ops.h"
 
 namespace {
@@ -32,6 +33,7 @@ QCoro::Task<> ProjectManager::deleteProject(Project project)
         st.run();
         if (DBManager::hasTable(db, "project_energy"))
             ProjectEnergyManager::remove(db, project.id);
+        WorkListExportManager::removeProject(db, project.id);
     });
 }
 

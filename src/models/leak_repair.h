@@ -20,6 +20,23 @@ struct LeakRepair
     bool isFixed() const { return state != State::Open; }
     bool operator==(const LeakRepair &) const = default;
 
+    // The form in which a repair is stored, shown and compared: the comment
+    // without surrounding blanks, and no day on a leak that is open.
+    LeakRepair normalised() const
+    {
+        LeakRepair n{state, state == State::Open ? QDate() : date, comment.trimmed()};
+        return n;
+    }
+
+    // The days a repair may carry, in the editor and in a work list alike:
+    // from 2000-01-01 up to a year from `today`.
+    static QDate earliestDay() { return QDate(2000, 1, 1); }
+    static QDate latestDay(const QDate &today) { return today.addYears(1); }
+    static bool isPlausibleDay(const QDate &day, const QDate &today)
+    {
+        return day.isValid() && day >= earliestDay() && day <= latestDay(today);
+    }
+
     // "open", "repaired", "verified": the names stored and written in work lists.
     static QString nameOf(State state)
     {

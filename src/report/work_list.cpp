@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -14,6 +16,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <clocale>
 #include <cmath>
 #include <string>
@@ -21,7 +24,7 @@
 namespace worklist {
 namespace {
 
-enum Column { LeakId, Tag, Location, Group, Grade, Flow, FlowUnit, Cost, Currency, State, Date, Comment, ColumnCount };
+enum Column { LeakId, Tag, Location, Group, Grade, Flow, FlowUnit, Cost, Currency, State, Date, Comment, ExportId, ColumnCount };
 
 QString dateText(const QDate &date)
 {
@@ -64,69 +67,17 @@ QString csvCell(const QString &text)
     return QLatin1Char('"') + cell + QLatin1Char('"');
 }
 
-// The cells of a CSV text (RFC 4180: quoted cells may hold separators, quotes
-// doubled and line breaks), row by row.
-std::vector<QStringList> parseCsv(const QString &text, QChar separator)
-{
-    std::vector<QStringList> rows;
-    QStringList row;
-    QString cell;
-    bool quoted = false;
-    bool cellStarted = false;
-    const auto endCell = [&] {
-        row << cell;
-        cell.clear();
-        cellStarted = false;
-    };
-    const auto endRow = [&] {
-        endCell();
-        rows.push_back(row);
-        row.clear();
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (quoted) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
-                    cell += c;
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                cell += c;
-            }
-        } else if (c == QLatin1Char('"') && !cellStarted) {
-            quoted = true;
-            cellStarted = true;
-        } else if (c == separator) {
-            endCell();
-        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            endRow();
-        } else {
-            cell += c;
-            cellStarted = true;
-        }
-    }
-    if (quoted)
-        throw Refused("The work list ends inside a quoted cell: a quote mark is missing.");
-    if (cellStarted || !cell.isEmpty() || !row.isEmpty())
-        endRow();
-    return rows;
-}
-
 bool blank(const QStringList &row)
 {
     return std::all_of(row.begin(), row.end(), [](const QString &cell) { return cell.trimmed().isEmpty(); });
 }
 
 // A cell read back: without the apostrophe the export put before a text a
-// spreadsheet program would take for a formula.
+// spreadsheet program would take for a formula or that begins with an
+// apostrophe of its own.
 QString textOf(const QString &cell)
 {
-    if (cell.size() > 1 && cell.at(0) == QLatin1Char('\'') && neutralised(cell.mid(1)) == cell)
+    if (cell.size() > 1 && cell.at(0) == QLatin1Char('\'') && neutralised(cell.mid(1)) != cell.mid(1))
         return cell.mid(1);
     return cell;
 }
@@ -139,6 +90,7 @@ const QStringList &headers()
         QStringLiteral("Leak ID"),  QStringLiteral("Tag"),      QStringLiteral("Location"),      QStringLiteral("Group"),
         QStringLiteral("Grade"),    QStringLiteral("Flow"),     QStringLiteral("Flow unit"),     QStringLiteral("Cost per year"),
         QStringLiteral("Currency"), QStringLiteral("State"),    QStringLiteral("Date"),          QStringLiteral("Comment"),
+        QStringLiteral("Export ID"),
     };
     return titles;
 }
@@ -168,11 +120,11 @@ QString neutralised(const QString &text)
 {
     if (text.isEmpty())
         return text;
-    static const QString risky = QStringLiteral("=+-@\t\r");
+    static const QString risky = QStringLiteral("=+-@\t\r'");
     return risky.contains(text.at(0)) ? QLatin1Char('\'') + text : text;
 }
 
-QByteArray toCsv(const std::vector<Row> &rows)
+QByteArray toCsv(const std::vector<Row> &rows, const QString &exportId)
 {
     QString out;
     QStringList cells;
@@ -191,7 +143,8 @@ QByteArray toCsv(const std::vector<Row> &rows)
                  csvCell(neutralised(row.currency)),
                  csvCell(LeakRepair::nameOf(row.repair.state)),
                  csvCell(dateText(row.repair.date)),
-                 csvCell(neutralised(row.repair.comment))};
+                 csvCell(neutralised(row.repair.comment)),
+                 csvCell(neutralised(exportId))};
         out += cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     }
     return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
@@ -229,8 +182,10 @@ QByteArray eightBitFolder(const QString &folder)
 
 } // namespace
 
-void writeXlsx(const std::vector<Row> &rows, const QString &path, const QString &sheetTitle)
+XlsxNotes writeXlsx(const std::vector<Row> &rows, const QString &path, const QString &sheetTitle,
+                    const QString &exportId)
 {
+    XlsxNotes notes;
     // Written beside the target under a plain ASCII name and renamed over it
     // once complete: the target's name (the project's) never has to pass
     // through the library's 8-bit names, only its folder's.
@@ -266,15 +221,33 @@ void writeXlsx(const std::vector<Row> &rows, const QString &path, const QString 
     format_set_bold(bold);
     lxw_format *wrap = workbook_add_format(book);
     format_set_text_wrap(wrap);
+    lxw_format *day = workbook_add_format(book);
+    format_set_num_format(day, "yyyy-mm-dd");
+    const Row *current = nullptr;
     const auto text = [&](lxw_row_t r, lxw_col_t c, const QString &value, lxw_format *format = nullptr) {
         // Written as text cells: nothing in them is ever taken for a formula.
-        if (!value.isEmpty())
-            worksheet_write_string(sheet, r, c, value.toUtf8().constData(), format);
+        if (value.isEmpty())
+            return;
+        QByteArray utf8 = value.toUtf8();
+        if (worksheet_write_string(sheet, r, c, utf8.constData(), format) != LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)
+            return;
+        // Longer than a cell holds: its beginning, marked as cut, and a word to the user.
+        const QList<uint> characters = value.toUcs4();
+        const QString head = QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()),
+                                               kMaxCellCharacters - 1);
+        utf8 = (head + QChar(0x2026)).toUtf8();
+        worksheet_write_string(sheet, r, c, utf8.constData(), format);
+        if (current) {
+            const QString name = current->tag.trimmed().isEmpty() ? current->leakId : current->tag;
+            if (!notes.cutCells.contains(name))
+                notes.cutCells << name;
+        }
     };
     for (int c = 0; c < headers().size(); ++c)
         text(0, lxw_col_t(c), headers()[c], bold);
     lxw_row_t r = 1;
     for (const Row &row : rows) {
+        current = &row;
         text(r, LeakId, row.leakId);
         text(r, Tag, row.tag);
         text(r, Location, row.location);
@@ -287,14 +260,24 @@ void writeXlsx(const std::vector<Row> &rows, const QString &path, const QString 
             worksheet_write_number(sheet, r, Cost, row.costPerYear, nullptr);
         text(r, Currency, row.currency);
         text(r, State, LeakRepair::nameOf(row.repair.state));
-        text(r, Date, dateText(row.repair.date));
+        if (row.repair.date.isValid()) {
+            lxw_datetime when{};
+            when.year = row.repair.date.year();
+            when.month = row.repair.date.month();
+            when.day = row.repair.date.day();
+            worksheet_write_datetime(sheet, r, Date, &when, day);
+        }
         text(r, Comment, row.repair.comment, wrap);
+        text(r, ExportId, exportId);
         ++r;
     }
+    current = nullptr;
     worksheet_freeze_panes(sheet, 1, 0);
     worksheet_set_column(sheet, LeakId, LeakId, 14, nullptr);
     worksheet_set_column(sheet, Tag, Group, 18, nullptr);
+    worksheet_set_column(sheet, Date, Date, 12, nullptr);
     worksheet_set_column(sheet, Comment, Comment, 40, nullptr);
+    worksheet_set_column(sheet, ExportId, ExportId, 38, nullptr);
     const lxw_error result = workbook_close(book);
     if (result != LXW_NO_ERROR) {
         QFile::remove(part);
@@ -310,6 +293,7 @@ void writeXlsx(const std::vector<Row> &rows, const QString &path, const QString 
                                      .arg(QDir::toNativeSeparators(path))
                                      .toStdString());
     }
+    return notes;
 }
 
 QString ReadBack::summary() const
@@ -327,51 +311,277 @@ QString ReadBack::summary() const
     return parts.isEmpty() ? QStringLiteral("no changes") : parts.join(QStringLiteral(", "));
 }
 
-ReadBack readCsv(const QByteArray &csv, const QHash<QString, LeakRepair> &current)
+QStringList ReadBack::reopenedTags(bool conflictsToo) const
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(csv);
-    if (decoder.hasError())
-        throw Refused("The work list is not UTF-8 text. Save it from the spreadsheet program as \"CSV UTF-8\" and "
-                      "import it again.");
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    // Comma, or the semicolon that spreadsheet programs write where the comma is the decimal mark.
-    const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
-    const QString firstLine = text.left(lineEnd < 0 ? text.size() : lineEnd);
-    const QChar separator = firstLine.count(QLatin1Char(';')) > firstLine.count(QLatin1Char(','))
-                                ? QLatin1Char(';')
-                                : QLatin1Char(',');
-    std::vector<QStringList> rows = parseCsv(text, separator);
+    QStringList tags;
+    const auto add = [&](const std::vector<Change> &list) {
+        for (const Change &change : list) {
+            if (change.before.isFixed() && !change.after.isFixed())
+                tags << change.tag;
+        }
+    };
+    add(changes);
+    if (conflictsToo)
+        add(conflicts);
+    return tags;
+}
 
+namespace {
+
+// The days a date cell may be read as.
+std::vector<QDate> readingsOf(const QString &text, const QLocale &locale)
+{
+    std::vector<QDate> readings;
+    const auto add = [&](const QDate &day) {
+        if (day.isValid() && std::find(readings.begin(), readings.end(), day) == readings.end())
+            readings.push_back(day);
+    };
+    add(QDate::fromString(text, QStringLiteral("yyyy-MM-dd")));
+    // The short date of the locale, with its digits as a spreadsheet program
+    // writes them: with or without leading zeros, the year in two or four digits.
+    QString form = locale.dateFormat(QLocale::ShortFormat);
+    form.replace(QRegularExpression(QStringLiteral("(?<!d)dd(?!d)")), QStringLiteral("d"));
+    form.replace(QRegularExpression(QStringLiteral("(?<!M)MM(?!M)")), QStringLiteral("M"));
+    form.replace(QRegularExpression(QStringLiteral("y+")), QStringLiteral("yy"));
+    const QString shortYear = form;
+    const QString longYear = QString(form).replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    for (const QString &f : {shortYear, longYear}) {
+        if (!f.contains(QLatin1Char('d')) || !f.contains(QLatin1Char('M')) || !f.contains(QLatin1Char('y')))
+            continue;
+        // A two-digit year is one of this century: 26 is 2026.
+        QDate day = locale.toDate(text, f);
+        if (f == shortYear && day.isValid() && day.year() < 2000)
+            day = day.addYears(100);
+        add(day);
+    }
+    return readings;
+}
+
+// `text` as a spreadsheet program in a Windows code page leaves `stored`:
+// every character the code page lacks became "?" (one per character, or one
+// per UTF-16 unit). False unless at least one such character was lost.
+bool lostToCodePage(const QString &text, const QString &stored)
+{
+    if (text.isEmpty() || !text.contains(QLatin1Char('?')))
+        return false;
+    const auto compare = [](const auto &cell, const auto &original) {
+        if (cell.size() != original.size())
+            return false;
+        bool lost = false;
+        for (size_t i = 0; i < size_t(cell.size()); ++i) {
+            if (cell[i] == original[i])
+                continue;
+            if (cell[i] != u'?' || original[i] < 0x80)
+                return false;
+            lost = true;
+        }
+        return lost;
+    };
+    const QList<uint> cell = text.toUcs4();
+    const QList<uint> original = stored.toUcs4();
+    if (compare(cell, original))
+        return true;
+    std::u16string cellUnits(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size()));
+    std::u16string storedUnits(reinterpret_cast<const char16_t *>(stored.utf16()), size_t(stored.size()));
+    return compare(cellUnits, storedUnits);
+}
+
+// Reads CSV records one by one from a device, decoding UTF-8 in pieces
+// (RFC 4180: quoted cells may hold separators, quotes doubled and line breaks).
+class CsvReader
+{
+public:
+    explicit CsvReader(QIODevice &in) : m_in(in) {}
+
+    // The separator: comma, or the semicolon that spreadsheet programs write
+    // where the comma is the decimal mark, whichever the first line has more of.
+    void detectSeparator()
+    {
+        qsizetype end = -1;
+        while ((end = m_text.indexOf(QLatin1Char('\n'), m_pos)) < 0 && fill())
+            ;
+        const QStringView firstLine = QStringView(m_text).mid(m_pos, end < 0 ? -1 : end - m_pos);
+        m_separator = firstLine.count(QLatin1Char(';')) > firstLine.count(QLatin1Char(',')) ? QLatin1Char(';')
+                                                                                            : QLatin1Char(',');
+    }
+
+    // The next record's cells; false at the end of the file.
+    bool next(QStringList &row)
+    {
+        row.clear();
+        if (!available(1))
+            return false;
+        QString cell;
+        bool quoted = false;
+        bool cellStarted = false;
+        while (available(1)) {
+            const QChar c = m_text.at(m_pos++);
+            if (quoted) {
+                if (c == QLatin1Char('"')) {
+                    if (available(1) && m_text.at(m_pos) == QLatin1Char('"')) {
+                        cell += c;
+                        ++m_pos;
+                    } else {
+                        quoted = false;
+                    }
+                } else {
+                    cell += c;
+                }
+            } else if (c == QLatin1Char('"') && !cellStarted) {
+                quoted = true;
+                cellStarted = true;
+            } else if (c == m_separator) {
+                row << cell;
+                cell.clear();
+                cellStarted = false;
+            } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+                if (c == QLatin1Char('\r') && available(1) && m_text.at(m_pos) == QLatin1Char('\n'))
+                    ++m_pos;
+                row << cell;
+                return true;
+            } else {
+                cell += c;
+                cellStarted = true;
+            }
+        }
+        if (quoted)
+            throw Refused("The work list ends inside a quoted cell: a quote mark is missing.");
+        row << cell;
+        return true;
+    }
+
+private:
+    static constexpr qint64 kPiece = 256 * 1024;
+
+    bool available(qsizetype n)
+    {
+        while (m_text.size() - m_pos < n) {
+            if (!fill())
+                return false;
+        }
+        return true;
+    }
+
+    // Appends the next piece of the file; false at its end.
+    bool fill()
+    {
+        if (m_done)
+            return false;
+        const QByteArray bytes = m_in.read(kPiece);
+        if (m_text.size() > 0 && m_pos > 0) {
+            m_text.remove(0, m_pos);
+            m_pos = 0;
+        }
+        if (bytes.isEmpty()) {
+            m_done = true;
+            m_text += m_decoder.decode(QByteArrayView());
+        } else {
+            m_text += m_decoder.decode(bytes);
+        }
+        if (m_decoder.hasError())
+            throw Refused("The work list is not UTF-8 text. Save it from the spreadsheet program as \"CSV UTF-8\" "
+                          "and import it again.");
+        if (!m_started && !m_text.isEmpty()) {
+            m_started = true;
+            if (m_text.startsWith(QChar(0xFEFF)))
+                m_text.remove(0, 1);
+        }
+        return true;
+    }
+
+    QIODevice &m_in;
+    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom};
+    QString m_text;
+    qsizetype m_pos = 0;
+    bool m_done = false;
+    bool m_started = false;
+    QChar m_separator = QLatin1Char(',');
+};
+
+} // namespace
+
+QDate dayOf(const QString &cell, const DateRule &rule)
+{
+    const QString text = cell.trimmed();
+    const auto readings = readingsOf(text, rule.locale);
+    const QString example = QStringLiteral("2026-03-31");
+    if (readings.empty())
+        throw std::invalid_argument(QStringLiteral("the date \"%1\" is neither a day written as year-month-day (%2) "
+                                                   "nor one as this computer writes short dates (%3).")
+                                        .arg(text, example, rule.locale.toString(QDate(2026, 3, 31), QLocale::ShortFormat))
+                                        .toStdString());
+    std::vector<QDate> plausible;
+    for (const QDate &reading : readings) {
+        if (LeakRepair::isPlausibleDay(reading, rule.today))
+            plausible.push_back(reading);
+    }
+    if (plausible.size() > 1)
+        throw std::invalid_argument(QStringLiteral("the date \"%1\" can be read as %2 and as %3. Write it as "
+                                                   "year-month-day (%4).")
+                                        .arg(text, plausible[0].toString(Qt::ISODate), plausible[1].toString(Qt::ISODate),
+                                             example)
+                                        .toStdString());
+    if (plausible.empty())
+        throw std::invalid_argument(QStringLiteral("the date \"%1\" (%2) is before %3 or more than a year from today. "
+                                                   "Correct it.")
+                                        .arg(text, readings.front().toString(Qt::ISODate),
+                                             LeakRepair::earliestDay().toString(Qt::ISODate))
+                                        .toStdString());
+    return plausible.front();
+}
+
+Parsed readCsv(QIODevice &in, const QHash<QString, Current> &current, const DateRule &rule)
+{
+    CsvReader reader(in);
+    reader.detectSeparator();
+    QStringList header;
     const QString needed = QStringLiteral("a header row with the columns Leak ID, State, Date and Comment");
-    if (rows.empty() || blank(rows.front()))
+    if (!reader.next(header) || blank(header))
         throw Refused(("The work list is empty: it needs " + needed + ".").toStdString());
     QHash<QString, int> columnOf;
-    for (int c = 0; c < rows.front().size(); ++c)
-        columnOf.insert(rows.front()[c].trimmed().toLower(), c);
-    const auto column = [&](const char *title) {
+    for (int c = 0; c < header.size(); ++c) {
+        const QString title = header[c].trimmed();
+        if (title.isEmpty())
+            continue;
+        if (columnOf.contains(title.toLower()))
+            throw Refused(QStringLiteral("The header row of the work list has the column \"%1\" twice, so it is not "
+                                         "clear which one to read. Delete one of them and import it again.")
+                              .arg(title)
+                              .toStdString());
+        columnOf.insert(title.toLower(), c);
+    }
+    const auto column = [&](const char *title, bool required) {
         const int c = columnOf.value(QString::fromLatin1(title).toLower(), -1);
-        if (c < 0)
+        if (c < 0 && required)
             throw Refused(QStringLiteral("The work list has no column \"%1\": it needs %2. Export the work list "
                                          "again and fill in that file.")
                               .arg(QString::fromLatin1(title), needed)
                               .toStdString());
         return c;
     };
-    const int idColumn = column("Leak ID");
-    const int stateColumn = column("State");
-    const int dateColumn = column("Date");
-    const int commentColumn = column("Comment");
-    const int width = int(rows.front().size());
+    const int idColumn = column("Leak ID", true);
+    const int stateColumn = column("State", true);
+    const int dateColumn = column("Date", true);
+    const int commentColumn = column("Comment", true);
+    const int exportColumn = column("Export ID", false);
+    // Columns that are not read back, but show whether characters were lost.
+    struct Witness
+    {
+        const char *name;
+        int column;
+        QString Current::*stored;
+    };
+    const std::array<Witness, 3> witnesses = {Witness{"tag", column("Tag", false), &Current::tag},
+                                              Witness{"location", column("Location", false), &Current::location},
+                                              Witness{"group", column("Group", false), &Current::group}};
+    const int width = int(header.size());
 
-    ReadBack result;
+    Parsed parsed;
     QSet<QString> seen;
-    for (size_t i = 1; i < rows.size(); ++i) {
-        const QStringList &cells = rows[i];
+    QStringList cells;
+    for (int rowNumber = 2; reader.next(cells); ++rowNumber) {
         if (blank(cells))
             continue;
-        const int rowNumber = int(i) + 1;
         const auto refuse = [&](const QString &reason) {
             throw Refused(QStringLiteral("Row %1 of the work list: %2 Nothing was changed.").arg(rowNumber).arg(reason)
                               .toStdString());
@@ -381,42 +591,128 @@ ReadBack readCsv(const QByteArray &csv, const QHash<QString, LeakRepair> &curren
                        .arg(cells.size())
                        .arg(width));
         const QString leakId = textOf(cells[idColumn]).trimmed();
-        if (!current.contains(leakId))
+        const auto known = current.constFind(leakId);
+        if (known == current.constEnd())
             refuse(QStringLiteral("the leak id \"%1\" is not a leak of this project.").arg(leakId));
         if (seen.contains(leakId))
             refuse(QStringLiteral("the leak id \"%1\" is listed twice.").arg(leakId));
         seen.insert(leakId);
 
-        LeakRepair after;
+        const QString codePageAdvice =
+            QStringLiteral("the %1 \"%2\" stands for \"%3\": the spreadsheet program saved the file in a Windows code "
+                           "page, which has no place for some of its characters. Save it as \"CSV UTF-8\" and import it "
+                           "again.");
+        for (const Witness &witness : witnesses) {
+            if (witness.column < 0)
+                continue;
+            const QString &stored = (*known).*witness.stored;
+            const QString cell = textOf(cells[witness.column]);
+            if (lostToCodePage(cell, stored) || lostToCodePage(cell.trimmed(), stored.trimmed()))
+                refuse(codePageAdvice.arg(QString::fromLatin1(witness.name), cell, stored));
+        }
+
+        FileRow row;
+        row.leakId = leakId;
         const auto state = LeakRepair::stateNamed(cells[stateColumn]);
         if (!state)
             refuse(QStringLiteral("the state \"%1\" is none of open, repaired and verified.")
                        .arg(cells[stateColumn].trimmed()));
-        after.state = *state;
-        const QString date = cells[dateColumn].trimmed();
-        if (!date.isEmpty()) {
-            after.date = QDate::fromString(date, QStringLiteral("yyyy-MM-dd"));
-            if (!after.date.isValid())
-                refuse(QStringLiteral("the date \"%1\" is not a day written as year-month-day (2026-03-31).").arg(date));
+        row.repair.state = *state;
+        if (!cells[dateColumn].trimmed().isEmpty()) {
+            try {
+                row.repair.date = dayOf(cells[dateColumn], rule);
+            } catch (const std::invalid_argument &e) {
+                refuse(QString::fromUtf8(e.what()));
+            }
         }
-        after.comment = textOf(cells[commentColumn]).trimmed();
+        row.repair.comment = textOf(cells[commentColumn]);
+        row.repair = row.repair.normalised();
+        if (lostToCodePage(row.repair.comment, known->repair.comment.trimmed()))
+            refuse(codePageAdvice.arg(QStringLiteral("comment"), row.repair.comment, known->repair.comment.trimmed()));
+        if (exportColumn >= 0)
+            row.exportId = textOf(cells[exportColumn]).trimmed();
+        if (!row.exportId.isEmpty())
+            parsed.exportIds.insert(row.exportId);
+        parsed.rows.push_back(std::move(row));
+    }
+    return parsed;
+}
 
-        const LeakRepair before = current.value(leakId);
-        if (after == before)
+namespace {
+
+// A cell of exactly a spreadsheet cell's size that begins `whole`: cut off by
+// the spreadsheet program, not changed by the team.
+bool cutOff(const QString &cell, const QString &whole)
+{
+    return cell.size() < whole.size() && whole.startsWith(cell)
+        && cell.toUcs4().size() >= kMaxCellCharacters - 1;
+}
+
+} // namespace
+
+ReadBack merge(const Parsed &parsed, const QHash<QString, Current> &current,
+               const QHash<QString, QHash<QString, LeakRepair>> &exported)
+{
+    ReadBack result;
+    for (const FileRow &row : parsed.rows) {
+        const Current &now = current[row.leakId];
+        const LeakRepair here = now.repair.normalised();
+        LeakRepair file = row.repair;
+        if (cutOff(file.comment, here.comment))
+            file.comment = here.comment;
+        const auto exportIt = exported.constFind(row.exportId);
+        const LeakRepair *base = nullptr;
+        if (exportIt != exported.constEnd()) {
+            const auto leakIt = exportIt->constFind(row.leakId);
+            if (leakIt != exportIt->constEnd())
+                base = &*leakIt;
+        }
+        LeakRepair merged = here;     // the list's changes where nobody else changed
+        LeakRepair theirs = here;     // and the list's values where somebody did
+        bool conflict = false;
+        if (base) {
+            const LeakRepair was = base->normalised();
+            const auto field = [&](auto member) {
+                if (file.*member == was.*member || file.*member == here.*member)
+                    return;
+                if (here.*member == was.*member)
+                    merged.*member = file.*member;
+                else
+                    conflict = true;
+                theirs.*member = file.*member;
+            };
+            field(&LeakRepair::state);
+            field(&LeakRepair::date);
+            field(&LeakRepair::comment);
+            merged = merged.normalised();
+            theirs = theirs.normalised();
+        } else {
+            // A list of no export known here: what it says, unless that takes
+            // a repaired or verified leak back to open.
+            merged = theirs = file;
+            conflict = here.isFixed() && !file.isFixed();
+        }
+        const QString tag = now.tag.trimmed().isEmpty() ? row.leakId : now.tag;
+        if (conflict) {
+            if (theirs != here)
+                result.conflicts.push_back({row.leakId, tag, here, theirs});
             continue;
-        if (after.state != before.state) {
-            if (after.state == LeakRepair::State::Repaired)
+        }
+        if (merged == here)
+            continue;
+        if (merged.state != here.state) {
+            if (merged.state == LeakRepair::State::Repaired)
                 ++result.repaired;
-            else if (after.state == LeakRepair::State::Verified)
+            else if (merged.state == LeakRepair::State::Verified)
                 ++result.verified;
             else
                 ++result.reopened;
         }
-        if (after.date != before.date)
+        if (merged.date != here.date)
             ++result.dates;
-        if (after.comment != before.comment)
+        if (merged.comment != here.comment)
             ++result.comments;
-        result.changes.push_back({leakId, before, after});
+        result.changes.push_back({row.leakId, tag, here, merged});
     }
     return result;
 }

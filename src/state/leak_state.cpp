@@ -2,6 +2,7 @@
 
 #include "data/leak_manager.h"
 #include "data/leak_repair_manager.h"
+#include "data/work_list_export_manager.h"
 
 #include <QSet>
 
@@ -136,9 +137,10 @@ std::array<int, 3> LeakState::repairCounts(const QString &projectId) const
 
 QCoro::Task<> LeakState::setRepairs(std::vector<std::pair<QString, LeakRepair>> repairs)
 {
-    for (const auto &[leakId, repair] : repairs) {
+    for (auto &[leakId, repair] : repairs) {
         if (!m_cache.find(leakId))
             throwUnknownRecord("Leak", leakId);
+        repair = repair.normalised();
     }
     co_await LeakRepairManager::writeAll(repairs);
     for (const auto &[leakId, repair] : repairs)
@@ -150,10 +152,23 @@ QCoro::Task<> LeakState::updateLeakAndRepair(Leak leak, LeakRepair repair)
 {
     if (!m_cache.find(leak.id))
         throwUnknownRecord("Leak", leak.id);
+    repair = repair.normalised();
     co_await LeakManager::updateLeakAndRepair(leak, repair);
     cacheRepair(leak.id, repair);
     m_cache.replace(leak);
     nofity();
+}
+
+QCoro::Task<> LeakState::recordWorkListExport(QString exportId, QString projectId,
+                                              std::vector<std::pair<QString, LeakRepair>> repairs)
+{
+    co_await WorkListExportManager::record(std::move(exportId), std::move(projectId), std::move(repairs));
+}
+
+QCoro::Task<QHash<QString, QHash<QString, LeakRepair>>> LeakState::workListExports(QSet<QString> exportIds,
+                                                                                 QString projectId)
+{
+    co_return co_await WorkListExportManager::exported(std::move(exportIds), std::move(projectId));
 }
 
 void LeakState::cacheRepair(const QString &leakId, const LeakRepair &repair)

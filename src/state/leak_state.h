@@ -4,6 +4,8 @@
 #include "models/leak_repair.h"
 #include "state/store.h"
 
+#include <QSet>
+
 #include <array>
 #include <utility>
 #include <variant>
@@ -62,6 +64,14 @@ public:
     QCoro::Task<> setRepairs(std::vector<std::pair<QString, LeakRepair>> repairs);
     // Rewrites the leak and its repair in one database transaction. Notifies.
     QCoro::Task<> updateLeakAndRepair(Leak leak, LeakRepair repair);
+
+    // The repairs a work list export wrote, kept so that the list read back
+    // changes only what the team changed (not cached: read when a list comes back).
+    QCoro::Task<> recordWorkListExport(QString exportId, QString projectId,
+                                       std::vector<std::pair<QString, LeakRepair>> repairs);
+    // The repairs each of the project's exports `exportIds` wrote, by leak id.
+    QCoro::Task<QHash<QString, QHash<QString, LeakRepair>>> workListExports(QSet<QString> exportIds,
+                                                                          QString projectId);
 
 private:
     void cacheRepair(const QString &leakId, const LeakRepair &repair);

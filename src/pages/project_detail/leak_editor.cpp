@@ -41,10 +41,11 @@ QString dateTimeOf(const QString &stamp)
     }
 }
 
-// The repair date's blank: the earliest day the field offers.
+// The repair date's blank: the day before the earliest a repair may carry,
+// which the field shows as "no date".
 QDate noDate()
 {
-    return QDate(2000, 1, 1);
+    return LeakRepair::earliestDay().addDays(-1);
 }
 
 QLabel *caption(const QString &text, QWidget *parent)
@@ -119,6 +120,7 @@ LeakEditor::LeakEditor(const QString &leakId, QWidget *parent) : QWidget(parent)
     m_repairDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     m_repairDate->setCalendarPopup(true);
     m_repairDate->setMinimumDate(noDate());
+    m_repairDate->setMaximumDate(LeakRepair::latestDay(QDate::currentDate()));
     m_repairDate->setSpecialValueText(QStringLiteral("no date"));
     m_repairDate->setDate(noDate());
     repairRow->addWidget(m_repairDate);
@@ -126,9 +128,12 @@ LeakEditor::LeakEditor(const QString &leakId, QWidget *parent) : QWidget(parent)
     left->addLayout(repairRow);
     m_repairComment = new TextFormField(QStringLiteral("Repair comment:"), 100, this);
     left->addWidget(m_repairComment);
-    // A leak marked repaired or verified gets today's date unless it has one.
+    // A leak marked repaired or verified gets today's date unless it has one;
+    // a leak set back to open keeps no date.
     connect(m_repairState, &QComboBox::currentIndexChanged, this, [this] {
-        if (m_repairState->currentData().toInt() != int(LeakRepair::State::Open) && m_repairDate->date() == noDate())
+        if (m_repairState->currentData().toInt() == int(LeakRepair::State::Open))
+            m_repairDate->setDate(noDate());
+        else if (m_repairDate->date() == noDate())
             m_repairDate->setDate(QDate::currentDate());
     });
 
@@ -230,7 +235,7 @@ LeakRepair LeakEditor::repair() const
     if (m_repairDate->date() != noDate())
         repair.date = m_repairDate->date();
     repair.comment = m_repairComment->text();
-    return repair;
+    return repair.normalised();
 }
 
 QString LeakEditor::tagText() const
