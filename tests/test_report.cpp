@@ -24,6 +24,7 @@
 #include <cmath>
 #include <ctime>
 #include <limits>
+#include <map>
 
 // The leak report: real PDFs read back with poppler, and the statistics model.
 
@@ -144,8 +145,9 @@ private slots:
         const QString file = generate(in);
         QCOMPARE(file, m_env->docPath() + QStringLiteral("/report.pdf"));
 
-        // Footer on every page, counted over the whole document. A leak block
-        // with its pictures takes most of a page, so the list has two pages.
+        // Footer on every page, counted over the whole document. Below the
+        // list's heading there is room for one leak block with its pictures,
+        // so the list has two pages.
         const int pages = poppler::pageCount(file);
         QCOMPARE(pages, 7);
         for (int page = 1; page <= pages; ++page)
@@ -536,6 +538,60 @@ private slots:
                 QVERIFY2(image.width < column * 200 / 72 - 10, qPrintable(QString::number(image.width)));
         }
         QCOMPARE(drawn, 2);
+    }
+
+    // Leak blocks follow one another and a page takes as many as fit whole;
+    // the first page of the list also holds its heading.
+    void leakBlocksShareAPageWhenTheyFit_data()
+    {
+        QTest::addColumn<QSize>("photo");
+        QTest::addColumn<int>("leakCount");
+        QTest::addColumn<QList<int>>("blocksPerPage");
+        QTest::newRow("landscape 4:3") << QSize(800, 600) << 6 << QList<int>{1, 2, 2, 1};
+        QTest::newRow("landscape 16:9") << QSize(1600, 900) << 3 << QList<int>{2, 1};
+        // Two such blocks are taller than a page: each moves on to the next.
+        QTest::newRow("portrait 3:4") << QSize(600, 800) << 3 << QList<int>{1, 1, 1};
+    }
+    void leakBlocksShareAPageWhenTheyFit()
+    {
+        QFETCH(QSize, photo);
+        QFETCH(int, leakCount);
+        QFETCH(QList<int>, blocksPerPage);
+        Inputs in;
+        in.leaks = leaksWith(leakCount, [](Leak &leak, int i) {
+            leak.tag = QStringLiteral("T%1").arg(i + 1, 3, 10, QLatin1Char('0'));
+            leak.note = QStringLiteral("note-of-%1").arg(i + 1);
+            leak.image1_url = QStringLiteral("images/a.jpg");
+            leak.image2_url = QStringLiteral("images/b.jpg");
+        });
+        in.selected = in.leaks;
+        writePicture(storage(QStringLiteral("images/a.jpg")), photo, Qt::red);
+        writePicture(storage(QStringLiteral("images/b.jpg")), photo, Qt::green);
+        const QString file = generate(in);
+
+        const int first = pageWith(file, QStringLiteral("List of Leakages"));
+        const int notes = pageWith(file, QStringLiteral("Notes/Additional Info"));
+        QList<int> blocks(notes - first, 0);
+        QList<int> photos(notes - first, 0);
+        std::map<QString, int> pageOf;
+        for (const poppler::Word &word : poppler::words(file)) {
+            if (word.page < first || word.page >= notes)
+                continue;
+            if (word.text == QLatin1String("Tag"))
+                ++blocks[word.page - first];
+            pageOf[word.text] = word.page;
+        }
+        for (const poppler::Image &image : poppler::images(file))
+            if (image.page >= first && image.page < notes && image.height > 40)
+                ++photos[image.page - first];
+        QCOMPARE(blocks, blocksPerPage);
+        // No block is split: its tag, its note and both its photos are on one page.
+        for (int i = 1; i <= leakCount; ++i) {
+            const QString tag = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+            QVERIFY2(pageOf.count(tag) && pageOf[tag] == pageOf[QStringLiteral("note-of-%1").arg(i)], qPrintable(tag));
+        }
+        for (int page = 0; page < blocks.size(); ++page)
+            QCOMPARE(photos[page], 2 * blocks[page]);
     }
 
     void wideTagsStayOnOneLine()

@@ -8,6 +8,7 @@
 #include "my_app/my_app.h"
 #include "my_app/navigator.h"
 #include "my_app/routes.h"
+#include "my_app/theme.h"
 #include "my_scaffold/my_scaffold.h"
 #include "pages/help/help_page.h"
 #include "state/stores.h"
@@ -16,14 +17,18 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QGlyphRun>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QPushButton>
+#include <QRawFont>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -61,6 +66,25 @@ QWidget *namedPlaceholder(const QString &route, const QString &selected)
     auto *page = new MyScaffold(content, selected);
     page->setObjectName(QStringLiteral("page ") + route);
     return page;
+}
+
+// The faces a line of `text` is drawn with, in lower case; "none" where a
+// character has no glyph in any of them.
+QStringList facesOf(const QFont &font, const QString &text)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList faces;
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        faces << run.rawFont().familyName().toLower();
+        if (run.glyphIndexes().contains(0))
+            faces << QStringLiteral("none");
+    }
+    faces.removeDuplicates();
+    faces.sort();
+    return faces;
 }
 
 QWidget *contentArea(const MyScaffold &scaffold)
@@ -103,6 +127,7 @@ private Q_SLOTS:
     void helpPage_opensTheHelpAddressOnEveryPress();
     void helpPage_couldNotLaunchGoesToTheConsoleOnly();
 
+    void myApp_chineseTextFallsBackToTheShippedFont();
     void myApp_startsUpAndRebuildsAfterTheDelay();
 
 private:
@@ -586,6 +611,42 @@ void TestShell::helpPage_couldNotLaunchGoesToTheConsoleOnly()
     m_fakes->urls->launchable = true;
     QTest::mouseClick(open, Qt::LeftButton);
     QTRY_COMPARE(m_fakes->urls->launched, QStringList{HelpPage::helpAddress});
+}
+
+// The widgets draw Chinese with the report's Noto Sans SC, whatever fonts the
+// system has (the test machine has none with Chinese), and Latin text with the
+// face it had before.
+void TestShell::myApp_chineseTextFallsBackToTheShippedFont()
+{
+    TestEnv env;
+    Init::setDelayForTesting(std::chrono::milliseconds(50));
+    const QString latin = QStringLiteral("Plant 7 Hall A");
+    const QString chinese = QStringLiteral("上海压缩空气");
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QStringList latinFaces = facesOf(QApplication::font(), latin);
+    const QStringList boldLatinFaces = facesOf(bold, latin);
+
+    MyApp app;
+    const QStringList noto{QStringLiteral("noto sans sc")};
+    QCOMPARE(facesOf(QApplication::font(), chinese), noto);
+    QCOMPARE(facesOf(bold, chinese), noto);
+    QFont large = QApplication::font();
+    large.setPointSize(20);
+    QCOMPARE(facesOf(large, chinese), noto);
+    // Bold Chinese takes the bold face.
+    QCOMPARE(QRawFont::fromFont(bold, QFontDatabase::SimplifiedChinese).styleName(), QStringLiteral("Bold"));
+
+    QCOMPARE(facesOf(QApplication::font(), latin), latinFaces);
+    QCOMPARE(facesOf(bold, latin), boldLatinFaces);
+    QVERIFY(!latinFaces.contains(noto.first()));
+    QVERIFY(!latinFaces.contains(QStringLiteral("none")));
+    // A name that mixes both keeps its Latin face.
+    QStringList mixed = latinFaces + noto;
+    mixed.sort();
+    QCOMPARE(facesOf(QApplication::font(), latin + chinese), mixed);
+    // Installed once, at start-up.
+    QCOMPARE(theme::installCjkFallback(), QStringLiteral("Noto Sans SC"));
 }
 
 void TestShell::myApp_startsUpAndRebuildsAfterTheDelay()

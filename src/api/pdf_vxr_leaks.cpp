@@ -15,6 +15,8 @@ using report::make;
 
 namespace {
 
+constexpr double kRuleThickness = 1;
+
 BlockPtr bold(const QString &text)
 {
     return make<Text>(text, TextStyle{}.withBold());
@@ -100,7 +102,10 @@ BlockPtr PdfVXRApi::buildLeak2(const Leak &leak, const Project &project, const I
         make<Row>(std::vector<Row::Cell>{Row::flex(3), Row::flex(12, first, Qt::AlignVCenter), Row::flex(2),
                                          Row::flex(12, second, Qt::AlignVCenter), Row::flex(3)}),
         make<Spacer>(cm(0.5)),
-        make<Divider>(),
+        // The rule right below the 0.5 cm, without the space a divider under a
+        // heading has around it: with that, a block with 4:3 photos is 341 pt
+        // high and two (682 pt) do not share the 669 pt body of a page.
+        make<Divider>(kRuleThickness, kRuleThickness),
     });
     auto block = make<KeepTogether>(make<Padding>(QMarginsF(10, 10, 10, 10), content));
     block->setShrinkable({first, second});

@@ -15,6 +15,7 @@
 
 MyApp::MyApp(QWidget *parent) : QWidget(parent)
 {
+    theme::installCjkFallback();
     stores::initialLoading();
     build();
 }

@@ -4,9 +4,10 @@
 
 class Navigator;
 
-// The root of the user interface. Made once; when made it starts the initial
-// loading of the stores and builds the frame: theme, title, locale and the
-// navigator that opens on the route "/".
+// The root of the user interface. Made once; when made it makes the shipped
+// Chinese font the widgets' fallback, starts the initial loading of the stores
+// and builds the frame: theme, title, locale and the navigator that opens on
+// the route "/".
 class MyApp : public QWidget
 {
     Q_OBJECT

@@ -1,6 +1,12 @@
 #include "my_app/theme.h"
 
+#include "utils/assets.h"
+#include "utils/console.h"
+
 #include <QAbstractButton>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QPalette>
 #include <QWidget>
 
@@ -24,6 +30,40 @@ void styleAccentButton(QAbstractButton *button)
                                          " border-radius: 4px; padding: 8px 16px; }"
                                          "QAbstractButton:pressed { background: %2; }")
                               .arg(accent().name(), accent().darker(115).name()));
+}
+
+QString installCjkFallback()
+{
+    static const QString installed = [] {
+        const QString family = QStringLiteral("Noto Sans SC");
+        // Qt tries a family's substitutes, in order, for characters its face
+        // lacks, before the system's own fallbacks. The application font may
+        // name a generic family ("Sans Serif") that is no face of its own: the
+        // face it stands for then comes first, or the substitute would take
+        // over Latin text as well.
+        const QFont font = QGuiApplication::font();
+        const QString drawnWith = QFontInfo(font).family();
+        QStringList substitutes;
+        if (drawnWith.compare(font.family(), Qt::CaseInsensitive) != 0)
+            substitutes << drawnWith;
+        substitutes << family;
+        QFont::insertSubstitutions(font.family(), substitutes);
+
+        // Registering a face clears Qt's font caches, so every font resolved
+        // from now on, the one measured above included, sees the substitutes.
+        bool loaded = false;
+        for (const QString &asset : {QStringLiteral("fonts/NotoSansSC-Regular.ttf"),
+                                     QStringLiteral("fonts/NotoSansSC-Bold.ttf")}) {
+            const int id = QFontDatabase::addApplicationFont(assets::path(asset));
+            if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(family))
+                loaded = true;
+            else
+                console::print(QStringLiteral("Cannot load the font %1: Chinese text may show as boxes")
+                                   .arg(assets::path(asset)));
+        }
+        return loaded ? family : QString();
+    }();
+    return installed;
 }
 
 } // namespace theme

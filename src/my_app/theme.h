@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QColor>
+#include <QString>
 
 class QAbstractButton;
 class QWidget;
 
-// Colours of the application frame and the shared button look.
+// Colours of the application frame, the shared button look, and the font the
+// widgets fall back on for Chinese.
 namespace theme {
 
 inline QColor primary() { return QColor(0xFF, 0xE0, 0x00); }   // app bar
@@ -18,5 +20,13 @@ void apply(QWidget *root);
 
 // White text on the accent colour.
 void styleAccentButton(QAbstractButton *button);
+
+// Makes the shipped Noto Sans SC faces (the report's fonts) the widgets'
+// fallback for Chinese characters that the application font lacks, so that a
+// system without CJK fonts shows them rather than boxes. Latin text keeps the
+// face it had. Once per run; later calls do nothing. Returns the fallback's
+// family, or an empty text when the faces cannot be loaded (a console line
+// says why; the widgets then work as before).
+QString installCjkFallback();
 
 } // namespace theme
