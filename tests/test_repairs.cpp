@@ -401,9 +401,21 @@ void TestRepairs::mergesAgainstWhatWasExported_data()
     QTest::newRow("both changed") << open << fixedA << fixedB << fixedB << true;
     QTest::newRow("reopened by the team") << fixedA << fixedA << open << open << false;
     QTest::newRow("reopened here, list stale") << fixedA << open << fixedA << open << false;
-    QTest::newRow("stale state, new comment") << open << fixedA << noted
-                                              << LeakRepair{LeakRepair::State::Repaired, QDate(2026, 5, 4), "seal ordered"}
-                                              << true;
+    QTest::newRow("comment changed both places") << open << fixedA << noted << noted << true;
+    QTest::newRow("reopened here, verified in the list")
+        << fixedA << LeakRepair{LeakRepair::State::Open, {}, "valve swapped"}
+        << LeakRepair{LeakRepair::State::Verified, QDate(2026, 5, 4), "valve swapped"}
+        << LeakRepair{LeakRepair::State::Verified, QDate(2026, 5, 4), "valve swapped"} << true;
+    // Cut to a spreadsheet cell's size on the way, by our XLSX or the program.
+    const QString longText = QString(40000, QLatin1Char('x'));
+    const LeakRepair longComment{LeakRepair::State::Open, {}, longText};
+    QTest::newRow("comment cut in the XLSX")
+        << longComment << longComment
+        << LeakRepair{LeakRepair::State::Repaired, QDate(2026, 5, 4), longText.left(32766) + QChar(0x2026)}
+        << LeakRepair{LeakRepair::State::Repaired, QDate(2026, 5, 4), longText} << false;
+    QTest::newRow("comment cut by the program")
+        << longComment << longComment << LeakRepair{LeakRepair::State::Open, {}, longText.left(32767)} << longComment
+        << false;
     QTest::newRow("only the comment, elsewhere state") << open << LeakRepair{LeakRepair::State::Repaired, QDate(2026, 5, 4), {}}
                                                        << noted
                                                        << LeakRepair{LeakRepair::State::Repaired, QDate(2026, 5, 4), "seal ordered"}
@@ -551,8 +563,12 @@ void TestRepairs::workListOutAndBackThroughThePage()
     QCOMPARE(fakes->dialogs->lastMessage().title, QStringLiteral("Import work list error"));
     QVERIFY(fakes->dialogs->lastMessage().content.contains("Row 3"));
     QCOMPARE(stores::get<LeakState>().repairOf("L1"), LeakRepair{});
+    // The latest 20 exports of a project are kept.
+    for (int i = 0; i < 21; ++i)
+        waitTask(stores::get<LeakState>().recordWorkListExport(QString::number(i), "P1", {{"L1", LeakRepair{}}}));
+    QCOMPARE(countRows("SELECT count(DISTINCT export_id) FROM work_list_export"), 20);
+    QCOMPARE(countRows("SELECT count(*) FROM work_list_export WHERE export_id = '20'"), 1);
     // Deleting the project takes what its exports wrote with it.
-    QVERIFY(countRows("SELECT count(*) FROM work_list_export") > 0);
     waitTask(stores::get<ProjectState>().deleteProject(fixtures::project()));
     QCOMPARE(countRows("SELECT count(*) FROM work_list_export"), 0);
     QCOMPARE(fakes->dialogs->openCount(), 0);

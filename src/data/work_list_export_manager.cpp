@@ -9,6 +9,7 @@
 namespace {
 
 const char *const kTable = "work_list_export";
+constexpr int kKeptExports = 20;
 
 } // namespace
 
@@ -29,6 +30,15 @@ QCoro::Task<> WorkListExportManager::record(QString exportId, QString projectId,
             st.run();
             st.reset();
         }
+        // The project's latest exports are kept; a list of an older one is
+        // read back as one of no known export.
+        Statement prune(db, "DELETE FROM work_list_export WHERE project_id = ? AND export_id NOT IN (SELECT export_id "
+                            "FROM work_list_export WHERE project_id = ? GROUP BY export_id ORDER BY "
+                            "MAX(CAST(exported_at AS INTEGER)) DESC, MAX(rowid) DESC LIMIT ?)");
+        prune.bind(1, projectId);
+        prune.bind(2, projectId);
+        prune.bind(3, ColumnMap(kKeptExports));
+        prune.run();
     });
 }
 

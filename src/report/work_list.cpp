@@ -336,7 +336,7 @@ std::vector<QDate> readingsOf(const QString &text, const QLocale &locale)
         if (day.isValid() && std::find(readings.begin(), readings.end(), day) == readings.end())
             readings.push_back(day);
     };
-    add(QDate::fromString(text, QStringLiteral("yyyy-MM-dd")));
+    add(QDate::fromString(text, QStringLiteral("yyyy-M-d")));
     // The short date of the locale, with its digits as a spreadsheet program
     // writes them: with or without leading zeros, the year in two or four digits.
     QString form = locale.dateFormat(QLocale::ShortFormat);
@@ -473,8 +473,10 @@ private:
             m_pos = 0;
         }
         if (bytes.isEmpty()) {
+            // A line end after the last byte: a character cut short there
+            // is then a decoding error too (an empty line is skipped).
             m_done = true;
-            m_text += m_decoder.decode(QByteArrayView());
+            m_text += m_decoder.decode(QByteArrayView("\n"));
         } else {
             m_text += m_decoder.decode(bytes);
         }
@@ -640,12 +642,14 @@ Parsed readCsv(QIODevice &in, const QHash<QString, Current> &current, const Date
 
 namespace {
 
-// A cell of exactly a spreadsheet cell's size that begins `whole`: cut off by
-// the spreadsheet program, not changed by the team.
+// A cell of a spreadsheet cell's size that begins `whole`: cut off on the way
+// through a spreadsheet, not changed by the team.
 bool cutOff(const QString &cell, const QString &whole)
 {
-    return cell.size() < whole.size() && whole.startsWith(cell)
-        && cell.toUcs4().size() >= kMaxCellCharacters - 1;
+    if (cell.size() >= whole.size() || cell.toUcs4().size() < kMaxCellCharacters - 1)
+        return false;
+    // Cut by the spreadsheet program, or by our XLSX (its beginning and "…").
+    return whole.startsWith(cell) || (cell.endsWith(QChar(0x2026)) && whole.startsWith(cell.chopped(1)));
 }
 
 } // namespace
@@ -667,35 +671,38 @@ ReadBack merge(const Parsed &parsed, const QHash<QString, Current> &current,
             if (leakIt != exportIt->constEnd())
                 base = &*leakIt;
         }
-        LeakRepair merged = here;     // the list's changes where nobody else changed
-        LeakRepair theirs = here;     // and the list's values where somebody did
+        // The repair (state with its day) and the comment are merged apart:
+        // the list's change of one is taken where nobody here changed it.
+        LeakRepair merged = here;
         bool conflict = false;
         if (base) {
             const LeakRepair was = base->normalised();
-            const auto field = [&](auto member) {
-                if (file.*member == was.*member || file.*member == here.*member)
+            const auto part = [&](auto same, auto take) {
+                if (same(file, was) || same(file, here))
                     return;
-                if (here.*member == was.*member)
-                    merged.*member = file.*member;
+                if (same(here, was))
+                    take(merged, file);
                 else
                     conflict = true;
-                theirs.*member = file.*member;
             };
-            field(&LeakRepair::state);
-            field(&LeakRepair::date);
-            field(&LeakRepair::comment);
-            merged = merged.normalised();
-            theirs = theirs.normalised();
+            part([](const LeakRepair &a, const LeakRepair &b) { return a.state == b.state && a.date == b.date; },
+                 [](LeakRepair &to, const LeakRepair &from) {
+                     to.state = from.state;
+                     to.date = from.date;
+                 });
+            part([](const LeakRepair &a, const LeakRepair &b) { return a.comment == b.comment; },
+                 [](LeakRepair &to, const LeakRepair &from) { to.comment = from.comment; });
         } else {
             // A list of no export known here: what it says, unless that takes
             // a repaired or verified leak back to open.
-            merged = theirs = file;
+            merged = file;
             conflict = here.isFixed() && !file.isFixed();
         }
+        // Taken on request, a conflict's leak gets the list's row as it stands.
+        const LeakRepair theirs = file;
         const QString tag = now.tag.trimmed().isEmpty() ? row.leakId : now.tag;
         if (conflict) {
-            if (theirs != here)
-                result.conflicts.push_back({row.leakId, tag, here, theirs});
+            result.conflicts.push_back({row.leakId, tag, here, theirs});
             continue;
         }
         if (merged == here)

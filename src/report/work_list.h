@@ -94,7 +94,8 @@ struct Current
 // date); a day outside LeakRepair's plausible range is refused.
 struct DateRule
 {
-    QLocale locale; // the default locale: the system's unless the program set another
+    // The system's: the program's default locale is set for its own number texts.
+    QLocale locale = QLocale::system();
     QDate today = QDate::currentDate();
 };
 
@@ -151,8 +152,9 @@ struct ReadBack
 };
 
 // Merges a list read back with the project: a cell equal to what its export
-// wrote changes nothing; a leak changed both here since the export and in the
-// list is a conflict. Without a known export (a list of an earlier version),
+// wrote changes nothing; a leak whose repair (state and day) or comment was
+// changed both here since the export and, differently, in the list is a
+// conflict. Without a known export (a list of an earlier version),
 // every difference is a change, except one taking a repaired or verified leak
 // back to open, which is a conflict. `exported` holds the repairs of each known
 // export by leak id.
