@@ -40,6 +40,8 @@ private slots:
     void missingProjectShowsError();
     void settingsChecks_data();
     void settingsChecks();
+    void powerLimitInTheUnitShown_data();
+    void powerLimitInTheUnitShown();
     void priceThatGivesNoNumberWritesNothing_data();
     void priceThatGivesNoNumberWritesNothing();
     void unitMenus_data();
@@ -191,6 +193,37 @@ void TestProjectDetail::settingsChecks()
         QVERIFY(fakes->dialogs->messages().isEmpty());
         QCOMPARE(*stores::get<ProjectState>().findProjectByID("P1"), fixtures::project());
     }
+}
+
+// The specific power's limit is named in the unit the field shows.
+void TestProjectDetail::powerLimitInTheUnitShown_data()
+{
+    QTest::addColumn<QString>("flowUnit");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    const QString metric = QStringLiteral("Specific power must be a number above 0 and at most 100 kW per m³/min");
+    const QString imperial = QStringLiteral("Specific power must be a number above 0 and at most 283.16 kW per 100 cfm");
+    QTest::newRow("m3/h 101") << "m3/h" << "101" << metric;
+    QTest::newRow("cfm 300") << "cfm" << "300" << imperial;
+    QTest::newRow("cfm 0") << "cfm" << "0" << imperial;
+    QTest::newRow("cfm 283.16, the limit named, passes") << "cfm" << "283.16" << "";
+}
+
+void TestProjectDetail::powerLimitInTheUnitShown()
+{
+    QFETCH(QString, flowUnit);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    Project project = fixtures::project();
+    project.flow_unit = flowUnit;
+    project.volume_unit = flowUnit == QLatin1String("cfm") ? QStringLiteral("1000cf") : QStringLiteral("1000m3");
+    seed(project, {});
+    MyProjectDetailPage page(project);
+    page.field("project.power")->setText(text);
+    if (message.isEmpty())
+        fakes->dialogs->pressNext("Ok");
+    waitTask(page.saveProjectSettings());
+    QCOMPARE(page.field("project.power")->message(), message);
 }
 
 void TestProjectDetail::priceThatGivesNoNumberWritesNothing_data()

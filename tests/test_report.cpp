@@ -655,6 +655,10 @@ private slots:
         QTest::newRow("l/min") << "l/min" << 100.0 << 96000.0 << 9600.0 << "m³";
         QTest::newRow("m3/h") << "m3/h" << 6.0 << 96000.0 << 9600.0 << "m³";
         QTest::newRow("cfm") << "cfm" << 10.0 << 9600000.0 << 20.0 / 35.3146667 * 6 * 8000 << "ft³";
+        // Units are exact texts: another one cannot be turned into air (NaN: none).
+        const double none = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("L/min, unknown") << "L/min" << 100.0 << none << none << "m³";
+        QTest::newRow("empty unit") << "" << 100.0 << none << none << "m³";
     }
     void yearTotals()
     {
@@ -674,10 +678,16 @@ private slots:
         QCOMPARE(t.leaks, qint64(2));
         QCOMPARE(t.flow, 2 * flowPerLeak);
         QCOMPARE(t.volumeUnit, volumeUnit);
-        QVERIFY2(std::abs(t.air - air) < 1e-6 * air, qPrintable(QString::number(t.air)));
-        QVERIFY2(std::abs(t.energy - energy) < 1e-6 * energy, qPrintable(QString::number(t.energy)));
-        QVERIFY(std::abs(t.co2 - energy * 0.38) < 1e-6 * energy);
         QCOMPARE(t.cost, 201.0);
+        QCOMPARE(t.flowUnitKnown, !std::isnan(air));
+        if (std::isnan(air)) {
+            QVERIFY(!t.air && !t.energy && !t.co2 && !t.powerFlow);
+        } else {
+            QVERIFY2(t.air && std::abs(*t.air - air) < 1e-6 * air, qPrintable(QString::number(t.air.value_or(-1))));
+            QVERIFY2(t.energy && std::abs(*t.energy - energy) < 1e-6 * energy,
+                     qPrintable(QString::number(t.energy.value_or(-1))));
+            QVERIFY(t.co2 && std::abs(*t.co2 - energy * 0.38) < 1e-6 * energy);
+        }
         QCOMPARE(PdfVXRApi::gradeCounts(t.byGrade),
                  QStringLiteral("Level 0: 0, Level 1: 0, Level 2: 1, Level 3: 0, Level 4: 0, Level 9: 1"));
     }
@@ -698,6 +708,68 @@ private slots:
         const std::vector<Leak> free = leaksWith(2, [](Leak &l, int) { l.calculate_costs = 0; });
         for (const report::PriorityRow &row : report::repairPriorities(free))
             QCOMPARE(row.cumulativeShare, 0.0);
+
+        // Repaired and verified leaks are left out, also from the total.
+        const auto repairOf = [](const QString &id) {
+            LeakRepair r;
+            r.state = id == QLatin1String("L2")   ? LeakRepair::State::Repaired
+                      : id == QLatin1String("L3") ? LeakRepair::State::Verified
+                                                  : LeakRepair::State::Open;
+            return r;
+        };
+        order.clear();
+        shares.clear();
+        QList<int> ranks;
+        for (const report::PriorityRow &row : report::repairPriorities(leaks, repairOf)) {
+            order << row.leak->id;
+            shares << qRound(row.cumulativeShare);
+            ranks << row.rank;
+        }
+        QCOMPARE(order, (QStringList{"L4", "L1"}));
+        QCOMPARE(shares, (QList<int>{75, 100}));
+        QCOMPARE(ranks, (QList<int>{1, 2}));
+    }
+
+    // What the flow unit does not allow shows as "n/a"; the priorities leave
+    // out the leaks already repaired or verified, and say so.
+    void summaryWithUnknownFlowUnitAndRepairedLeaks()
+    {
+        Inputs in;
+        in.project.flow_unit = QStringLiteral("L/min");
+        in.leaks = leaksWith(4, [](Leak &l, int i) {
+            l.tag = QStringLiteral("T%1").arg(i + 1);
+            l.flow_unit = QStringLiteral("L/min");
+            l.calculate_costs = QList<double>{100, 400, 300, 200}[i];
+        });
+        in.selected = in.leaks;
+        in.options = ReportOptions{true, ProjectEnergy{}};
+        LeakRepair repaired;
+        repaired.state = LeakRepair::State::Repaired;
+        LeakRepair verified;
+        verified.state = LeakRepair::State::Verified;
+        in.options.repairs = {{QStringLiteral("L2"), repaired}, {QStringLiteral("L4"), verified}};
+        const QString page = simplifiedPage(generate(in), 2);
+        for (const char *line :
+             {"Summary and repair priorities", "Total flow 400.00 L/min", "Air lost per year n/a",
+              "Cost per year 1000 EUR/year", "Electrical energy per year n/a", "CO2 per year n/a",
+              "The flow unit \"L/min\" is none of l/min, m3/h and cfm: air, energy and CO2 cannot be worked out",
+              "Air lost per year = flow × 60 min × operating hours\n= n/a",
+              "(each: as recorded with the leak; no formula for the flow unit \"L/min\")",
+              "Electrical energy per year = flow × specific power × operating hours\n= n/a",
+              "CO2 per year = electrical energy × CO2 factor\n= n/a",
+              "2 leaks are left out: they are already repaired or verified.",
+              "1 T3 Hall A Line 1 2 100.00 300 75%", "2 T1 Hall A Line 1 2 100.00 100 100%"})
+            QVERIFY2(page.contains(QString::fromUtf8(line)), line);
+        for (const char *gone : {" T2 ", " T4 ", "192000000", "kWh/year"})
+            QVERIFY2(!page.contains(QString::fromUtf8(gone)), gone);
+
+        // One repaired leak: the line says so in the singular.
+        in.options.repairs.remove(QStringLiteral("L4"));
+        in.project.flow_unit = QStringLiteral("l/min");
+        const QString known = simplifiedPage(generate(in, QStringLiteral("known.pdf")), 2);
+        QVERIFY(known.contains(QStringLiteral("1 leak is left out: it is already repaired or verified.")));
+        QVERIFY(known.contains(QStringLiteral("Air lost per year 192000 m³/year")));
+        QVERIFY(!known.contains(QStringLiteral("n/a")));
     }
 
     // The summary follows the front page: totals, the formulas with the values

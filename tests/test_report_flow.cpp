@@ -193,6 +193,9 @@ private slots:
     {
         seed(fixtures::project(), fixtures::customer(), fixtures::serviceCompany());
         waitTask(stores::get<ProjectState>().updateProjectAndLeaks(fixtures::project(), {}, ProjectEnergy{5.0, 0.5}));
+        LeakRepair repaired;
+        repaired.state = LeakRepair::State::Repaired;
+        waitTask(stores::get<LeakState>().setRepairs({{QStringLiteral("L2"), repaired}}));
         const QString file = env->docPath() + QLatin1Char('/') + report_flow::reportFileName(fixtures::project());
         bool lastChoice = true; // on before any choice
         for (const bool wanted : {false, false, true}) {
@@ -213,6 +216,9 @@ private slots:
                 QVERIFY2(text.simplified().contains(QLatin1String("Electrical energy per year 12000 kWh/year")),
                          qPrintable(text));
                 QVERIFY(text.simplified().contains(QLatin1String("CO2 per year 6000 kg/year (6.0 t)")));
+                // The repaired leak is left out of the repair priorities.
+                QVERIFY(text.simplified().contains(
+                    QLatin1String("1 leak is left out: it is already repaired or verified.")));
             }
         }
     }

@@ -1,8 +1,10 @@
+#include "api/pdf_vxr_api.h"
 #include "fake_services.h"
 #include "fixtures.h"
 #include "pages/project_detail/comparison_section.h"
 #include "pages/project_detail/project_detail_page.h"
 #include "pages/project_detail/report_flow.h"
+#include "pdf/text.h"
 #include "poppler.h"
 #include "report/survey_comparison.h"
 #include "state/stores.h"
@@ -39,6 +41,7 @@ private slots:
     void units();
     void pageComparesWithThePickedProjectAndReportsIt();
     void pickerWithoutProjectsCancelAndRemove();
+    void laterSurveyOnlyOnPurposeAndThenAsTheNewOne();
 
 private:
     std::unique_ptr<TestEnv> env;
@@ -145,6 +148,25 @@ void TestSurveyComparison::matching_data()
     QTest::newRow("untagged leaks matched by location")
         << QStringList{"E1||A", "E2||B"} << QStringList{"C1||B", "C2|T|A"} << QStringList{}
         << QStringList{"E1>"} << QStringList{"E2>C1"} << QStringList{">C2"};
+    // Without a tag only the same location tells which leak is which.
+    QTest::newRow("one untagged each, other locations")
+        << QStringList{"E1||Hall A"} << QStringList{"C1||Hall Z"} << QStringList{}
+        << QStringList{"E1>"} << QStringList{} << QStringList{">C1"};
+    QTest::newRow("three untagged against two, no shared location")
+        << QStringList{"E1||A", "E2||B", "E3||C"} << QStringList{"C1||X", "C2||Y"} << QStringList{}
+        << QStringList{"E1>", "E2>", "E3>"} << QStringList{} << QStringList{">C1", ">C2"};
+    QTest::newRow("blank tags are no tags")
+        << QStringList{"E1| |A", "E2|  |B"} << QStringList{"C1||B", "C2|\t|Z"} << QStringList{}
+        << QStringList{"E1>"} << QStringList{"E2>C1"} << QStringList{">C2"};
+    QTest::newRow("untagged, one location shared, the rest not paired")
+        << QStringList{"E1||A", "E2||A", "E3||B"} << QStringList{"C1||A", "C2||C"} << QStringList{}
+        << QStringList{"E2>", "E3>"} << QStringList{"E1>C1"} << QStringList{">C2"};
+    QTest::newRow("untagged without location match nothing")
+        << QStringList{"E1||", "E2|| "} << QStringList{"C1||", "C2||"} << QStringList{}
+        << QStringList{"E1>", "E2>"} << QStringList{} << QStringList{">C1", ">C2"};
+    QTest::newRow("untagged never matches a tagged leak")
+        << QStringList{"E1||A", "E2|T|B"} << QStringList{"C1|T2|A", "C2||B"} << QStringList{}
+        << QStringList{"E1>", "E2>"} << QStringList{} << QStringList{">C1", ">C2"};
     QTest::newRow("repaired or verified current leak is fixed")
         << QStringList{"E1|T1|A", "E2|T2|A", "E3|T3|A"} << QStringList{"C1|T1|A", "C2|T2|A", "C3|T3|A"}
         << QStringList{"C1", "C3"} << QStringList{"E1>C1", "E3>C3"} << QStringList{"E2>C2"} << QStringList{};
@@ -358,15 +380,16 @@ void TestSurveyComparison::pageComparesWithThePickedProjectAndReportsIt()
     QCOMPARE(picker.buttons, (QStringList{"Cancel", "Compare"}));
     QCOMPARE(picker.items, (QStringList{QStringLiteral("Plant P3  ·  2020-09-13  ·  ACME  ·  0 leaks"),
                                         QStringLiteral("Plant P0  ·  2020-05-20  ·  ACME  ·  3 leaks"),
-                                        QStringLiteral("Plant P2  ·  2021-08-26  ·  Other Works  ·  1 leak")}));
+                                        QStringLiteral("Plant P2  ·  2021-08-26  ·  Other Works  ·  1 leak  ·  later "
+                                                       "than this survey")}));
     fakes->dialogs->press(picker.items[1]);
     QCOMPARE(fakes->dialogs->openCount(), 0);
 
     // The build that follows the repair lookup compares again: C3 is fixed.
     QTRY_COMPARE(section->comparison().has_value(), true);
     page.build();
-    QCOMPARE(section->earlierProject()->id, QStringLiteral("P0"));
-    QCOMPARE(section->earlierText(), QStringLiteral("Earlier survey: Plant P0 of 2020-05-20, 3 leaks"));
+    QCOMPARE(section->chosenProject()->id, QStringLiteral("P0"));
+    QCOMPARE(section->chosenText(), QStringLiteral("Earlier survey: Plant P0 of 2020-05-20, 3 leaks"));
     QVERIFY(section->notesText().contains(QStringLiteral("converted from cfm to l/min")));
     QVERIFY(section->notesText().contains(QStringLiteral("counts in USD, this one in EUR")));
     QCOMPARE(section->totalValue("Cost per year removed:"), QStringLiteral("960 EUR + 300 USD (earlier survey)"));
@@ -443,7 +466,7 @@ void TestSurveyComparison::pickerWithoutProjectsCancelAndRemove()
     // Picked, then removed: the report would go without it again.
     fakes->dialogs->pressNext(QStringLiteral("Compare"));
     page.button(QStringLiteral("Compare with…"))->click();
-    QCOMPARE(section->earlierProject()->id, QStringLiteral("P0"));
+    QCOMPARE(section->chosenProject()->id, QStringLiteral("P0"));
     QCOMPARE(section->comparison()->fixed.size(), size_t(1));
     QCOMPARE(section->totalValue("Cost per year removed:"), QStringLiteral("960 EUR"));
     section->removeButton()->click();
@@ -457,7 +480,74 @@ void TestSurveyComparison::pickerWithoutProjectsCancelAndRemove()
     waitTask(stores::get<ProjectState>().deleteProject(*stores::get<ProjectState>().findProjectByID("P0")));
     page.build();
     QVERIFY(!section->comparison());
-    QCOMPARE(section->earlierText(), QStringLiteral("No earlier survey chosen."));
+    QCOMPARE(section->chosenText(), QStringLiteral("No earlier survey chosen."));
+}
+
+void TestSurveyComparison::laterSurveyOnlyOnPurposeAndThenAsTheNewOne()
+{
+    // P1 is shown, between a first survey and a later one of the same plant;
+    // the later one is the newest. Their names hold what arg() would fill in.
+    Project first = fixtures::project("PA"), later = fixtures::project("PZ");
+    first.name = QStringLiteral("First %1 %2");
+    first.create_at = QStringLiteral("1590000000");
+    later.name = QStringLiteral("Later %1");
+    later.create_at = QStringLiteral("1630000000");
+    seedProject(first, QStringLiteral("ACME"), leaks({"A1|T1|Hall A|300", "A2|T2|Hall A|500"}, "PA"));
+    seedProject(fixtures::project("P1"), QStringLiteral("ACME"), leaks({"C2|T2|Hall A", "C3|T3|Hall B"}, "P1"));
+    seedProject(later, QStringLiteral("ACME"), leaks({"Z2|T2|Hall A|700", "Z4|T4|Hall C|100"}, "PZ"));
+    waitTask(stores::get<ServiceCompanyState>().createServiceCompany(fixtures::serviceCompany()));
+    waitTask(stores::get<CustomerState>().updateCustomer(fixtures::customer("P1")));
+
+    MyProjectDetailPage page(fixtures::project("P1"));
+    ComparisonSection *section = page.comparison();
+    // The picker starts on the earlier survey; the later one says it is later.
+    fakes->dialogs->pressNext(QStringLiteral("Compare"));
+    page.button(QStringLiteral("Compare with…"))->click();
+    QCOMPARE(fakes->dialogs->choices().last().items,
+             (QStringList{QStringLiteral("First %1 %2  ·  2020-05-20  ·  ACME  ·  2 leaks"),
+                          QStringLiteral("Later %1  ·  2021-08-26  ·  ACME  ·  2 leaks  ·  later than this survey")}));
+    QCOMPARE(section->chosenProject()->id, QStringLiteral("PA"));
+    QVERIFY(!section->chosenIsLater());
+    QCOMPARE(section->chosenText(), QStringLiteral("Earlier survey: First %1 %2 of 2020-05-20, 2 leaks"));
+    QCOMPARE(rowsOf(section->table("fixed")), QStringList{"T1|Hall A|Line 1|100.00|300|not found"});
+    QCOMPARE(rowsOf(section->table("new")), QStringList{"T3|Hall B|Line 1|100.00|960"});
+    QStringList texts;
+    const pdf::BlockPtr block =
+        PdfVXRApi::buildComparisonSection({*section->chosenProject(), *section->comparison(), false});
+    for (const pdf::Text *text : pdf::findAll<pdf::Text>(*block))
+        texts << text->text();
+    QVERIFY2(texts.contains(QStringLiteral("This survey (2 leaks) compared with the survey \"First %1 %2\" of 2020-05-20 "
+                                           "(2 leaks).")),
+             qPrintable(texts.join(QLatin1Char('\n'))));
+
+    // The later survey picked on purpose is the new one, this project the earlier.
+    page.button(QStringLiteral("Compare with…"))->click();
+    fakes->dialogs->press(fakes->dialogs->choices().last().items[1]);
+    QTRY_COMPARE(section->chosenProject()->id, QStringLiteral("PZ"));
+    QVERIFY(section->chosenIsLater());
+    QCOMPARE(section->chosenText(), QStringLiteral("Later survey: Later %1 of 2021-08-26, 2 leaks. It is compared as "
+                                                   "the newer survey, this project as the earlier one."));
+    QCOMPARE(rowsOf(section->table("fixed")), QStringList{"T3|Hall B|Line 1|100.00|960|not found"});
+    QCOMPARE(rowsOf(section->table("still")), QStringList{"T2|Hall A|Line 1|100.00|700|0.00|-260"});
+    QCOMPARE(rowsOf(section->table("new")), QStringList{"T4|Hall C|Line 1|100.00|100"});
+    QCOMPARE(section->totalValue("Cost per year removed:"), QStringLiteral("960 EUR"));
+    QCOMPARE(section->totalValue("New cost per year:"), QStringLiteral("100 EUR"));
+
+    // The report says the same.
+    fakes->dialogs->pressNext(QStringLiteral("Ok"));
+    page.button(QStringLiteral("Generate PDF"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(fakes->dialogs->messages().size() == 1 && fakes->dialogs->openCount() == 0, 60000);
+    const QString file = env->docPath() + QLatin1Char('/') + report_flow::reportFileName(fixtures::project("P1"));
+    QStringList lines;
+    for (const QString &line : poppler::text(file).split(QLatin1Char('\n')))
+        lines << line.simplified();
+    const QString text = lines.join(QLatin1Char(' '));
+    for (const char *line : {"The later survey \"Later %1\" of 2021-08-26 (2 leaks) compared with this survey (2 leaks), "
+                             "which counts as the earlier one.",
+                             "Cost per year removed 960 EUR/year", "New cost per year 100 EUR/year", "Fixed (1)",
+                             "T3 Hall B Line 1 100.00 960 not found", "Still leaking (1)",
+                             "T2 Hall A Line 1 100.00 700 0.00 -260", "New (1)", "T4 Hall C Line 1 100.00 100"})
+        QVERIFY2(text.contains(QString::fromUtf8(line)), line);
 }
 
 QTEST_MAIN(TestSurveyComparison)

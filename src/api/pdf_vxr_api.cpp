@@ -146,7 +146,9 @@ void PdfVXRApi::addSections(Document &document, const Resources &resources, cons
     front.add(make<Divider>());
 
     if (options.summary && !selectedLeaks.empty())
-        newSection().add(buildSummarySection(project, selectedLeaks, options.energy));
+        newSection().add(buildSummarySection(project, selectedLeaks, options.energy, [&options](const QString &id) {
+            return options.repairs.value(id);
+        }));
     if (options.comparison)
         newSection().add(buildComparisonSection(*options.comparison));
     newSection().add(buildLeakStatisticsPage(leaks, project));

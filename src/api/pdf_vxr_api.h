@@ -22,12 +22,16 @@
 #include <optional>
 #include <vector>
 
-// The comparison with an earlier survey of the same plant, for the section
+// The comparison with another survey of the same plant, for the section
 // "Since the last survey".
 struct ReportComparison
 {
-    Project earlier;
+    // The survey compared with; normally the earlier one.
+    Project chosen;
     report::SurveyComparison figures;
+    // The chosen survey was made after this one: the figures take it as the
+    // current survey and this project as the earlier one.
+    bool chosenIsLater = false;
 };
 
 // What a report holds besides the sections every report has.
@@ -37,6 +41,9 @@ struct ReportOptions
     bool summary = false;
     // The figures the summary turns air into electricity and CO2 with.
     ProjectEnergy energy;
+    // The leaks already repaired or verified, by id, with their repair; the
+    // repair priorities leave them out.
+    QHash<QString, LeakRepair> repairs;
     // "Since the last survey", after the summary, when a comparison was chosen.
     std::optional<ReportComparison> comparison;
 };
@@ -115,9 +122,10 @@ public:
     static pdf::BlockPtr buildProjectNote(const Project &project);
 
     // The summary section: totals per year of the selected leaks with their
-    // formulas, and the repair priorities.
+    // formulas, and the repair priorities of those not yet repaired or
+    // verified (by `repairOf`; an empty function: every leak open).
     static pdf::BlockPtr buildSummarySection(const Project &project, const std::vector<Leak> &selectedLeaks,
-                                             const ProjectEnergy &energy);
+                                             const ProjectEnergy &energy, const report::RepairLookup &repairOf = {});
     // "Since the last survey": what became of the earlier survey's leaks, with
     // the totals per year and the lists of fixed, still leaking and new leaks.
     static pdf::BlockPtr buildComparisonSection(const ReportComparison &comparison);

@@ -68,13 +68,20 @@ BlockPtr PdfVXRApi::buildComparisonSection(const ReportComparison &comparison)
     column->add(buildCustomHeader(QStringLiteral("Since the last survey"), 14));
     column->add(make<Divider>());
 
-    column->add(make<Text>(QStringLiteral("This survey (%1 leaks) compared with the survey \"%2\" of %3 (%4 leaks).")
-                               .arg(c.currentLeaks)
-                               .arg(comparison.earlier.name, report::surveyDay(comparison.earlier.create_at))
-                               .arg(c.earlierLeaks),
-                           TextStyle{}.withSize(10)));
+    const Project &chosen = comparison.chosen;
+    const QString compared =
+        comparison.chosenIsLater
+            ? QStringLiteral("The later survey \"%1\" of %2 (%3 leaks) compared with this survey (%4 leaks), which "
+                             "counts as the earlier one.")
+                  .arg(chosen.name, report::surveyDay(chosen.create_at), QString::number(c.currentLeaks),
+                       QString::number(c.earlierLeaks))
+            : QStringLiteral("This survey (%1 leaks) compared with the survey \"%2\" of %3 (%4 leaks).")
+                  .arg(QString::number(c.currentLeaks), chosen.name, report::surveyDay(chosen.create_at),
+                       QString::number(c.earlierLeaks));
+    column->add(make<Text>(compared, TextStyle{}.withSize(10)));
     column->add(make<Text>(QStringLiteral("Leaks are matched by their tag, and by location where a tag repeats; a leak "
-                                          "counts as fixed when it was not found again or is marked repaired or verified."),
+                                          "counts as fixed when it was not found again or is marked repaired or verified. "
+                                          "A leak without a tag is matched only with one of the same location."),
                            TextStyle{}.withSize(10)));
     for (const QString &note : report::unitNotes(c))
         column->add(make<Text>(note, TextStyle{}.withSize(10).withColor(QColor(0xB7, 0x1C, 0x1C))));

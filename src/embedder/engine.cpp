@@ -58,7 +58,8 @@ std::unique_ptr<Engine> Engine::create(const VxrEngineSettings &settings, QStrin
     HMODULE library = LoadLibraryW(reinterpret_cast<const wchar_t *>(libraryPath.utf16()));
     if (!library) {
         *error =
-            QStringLiteral("Cannot load the application library %1 (error %2).").arg(libraryPath).arg(GetLastError());
+            QStringLiteral("Cannot load the application library %1 (error %2).")
+                .arg(libraryPath, QString::number(GetLastError()));
         return nullptr;
     }
     engine->m_library = library;

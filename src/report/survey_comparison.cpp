@@ -22,10 +22,12 @@ bool sameCurrency(const QString &a, const QString &b)
     return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
-// Pairs the leaks of one tag: by location first, then what is left in order.
-// `match[c]` receives the earlier index of current leak c.
-void matchRepeatedTag(const std::vector<Leak> &earlier, const std::vector<int> &e, const std::vector<Leak> &current,
-                      const std::vector<int> &c, std::vector<int> &match, std::vector<char> &earlierTaken)
+// Pairs leaks of the same location. `match[c]` receives the earlier index of
+// current leak c; leaks of one location pair up in survey order. Leaks without
+// a location are left alone when `needLocation` is set.
+void matchByLocation(const std::vector<Leak> &earlier, const std::vector<int> &e, const std::vector<Leak> &current,
+                     const std::vector<int> &c, std::vector<int> &match, std::vector<char> &earlierTaken,
+                     bool needLocation)
 {
     QHash<QString, std::vector<int>> byLocation;
     for (int i : e)
@@ -33,6 +35,8 @@ void matchRepeatedTag(const std::vector<Leak> &earlier, const std::vector<int> &
     QHash<QString, size_t> used; // how many of each location's list are taken
     for (int j : c) {
         const QString location = keyOf(current[size_t(j)].location);
+        if (needLocation && location.isEmpty())
+            continue;
         auto it = byLocation.constFind(location);
         if (it == byLocation.constEnd())
             continue;
@@ -43,6 +47,13 @@ void matchRepeatedTag(const std::vector<Leak> &earlier, const std::vector<int> &
             earlierTaken[size_t(i)] = 1;
         }
     }
+}
+
+// Pairs the leaks of one tag: by location first, then what is left in order.
+void matchRepeatedTag(const std::vector<Leak> &earlier, const std::vector<int> &e, const std::vector<Leak> &current,
+                      const std::vector<int> &c, std::vector<int> &match, std::vector<char> &earlierTaken)
+{
+    matchByLocation(earlier, e, current, c, match, earlierTaken, false);
     auto left = e.begin();
     for (int j : c) {
         if (match[size_t(j)] >= 0)
@@ -126,6 +137,12 @@ SurveyComparison compareSurveys(const std::vector<Leak> &earlier, const SurveyUn
     std::vector<char> earlierTaken(earlier.size(), 0);
     for (const QString &tag : tagOrder) {
         const auto e = earlierByTag.constFind(tag);
+        if (tag.isEmpty()) {
+            // No tag says which leak is which: only the same location does.
+            if (e != earlierByTag.constEnd())
+                matchByLocation(earlier, *e, current, currentByTag[tag], match, earlierTaken, true);
+            continue;
+        }
         if (e == earlierByTag.constEnd())
             continue;
         const std::vector<int> &c = currentByTag[tag];

@@ -100,6 +100,8 @@ using RepairLookup = std::function<LeakRepair(const QString &leakId)>;
 // Matches the leaks of two surveys by tag (surrounding blanks ignored). Where a
 // tag occurs more than once in either survey, its leaks are matched by tag and
 // location first, and those still left of that tag pair up in survey order.
+// An empty (or blank) tag matches nothing: leaks without a tag pair only with
+// one of the same location (blanks ignored), never by order or without one.
 // `repairOf` gives the repair state of a leak of the current survey (an empty
 // function: every leak open). The units are taken from the leaks themselves.
 SurveyComparison compareSurveys(const std::vector<Leak> &earlier, const std::vector<Leak> &current,

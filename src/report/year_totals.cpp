@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 namespace report {
 namespace {
@@ -44,34 +43,43 @@ YearTotals yearTotals(const Project &project, const std::vector<Leak> &leaks, co
     t.powerUnit = t.imperial ? QStringLiteral("kW per 100 cfm") : QStringLiteral("kW per m³/min");
     const double hours = double(t.hours);
 
+    t.specificPower = t.imperial ? energy::perHundredCfm(energy.specific_power) : energy.specific_power;
+    t.co2Factor = energy.co2_factor;
+
     // The flow per minute in the volume unit: m³/min or cfm.
-    double perMinute = t.flow;
+    std::optional<double> perMinute;
     if (isUnit(project.flow_unit, "l/min"))
         perMinute = t.flow / 1000;
     else if (isUnit(project.flow_unit, "m3/h"))
         perMinute = t.flow / 60;
-    t.air = perMinute * 60 * hours;
-
-    t.powerFlow = t.imperial ? perMinute / 100 : perMinute;
-    t.specificPower = t.imperial ? energy::perHundredCfm(energy.specific_power) : energy.specific_power;
-    t.co2Factor = energy.co2_factor;
-    t.energy = t.powerFlow * t.specificPower * hours;
-    t.co2 = t.energy * t.co2Factor;
+    else if (t.imperial)
+        perMinute = t.flow;
+    t.flowUnitKnown = perMinute.has_value();
+    if (!perMinute)
+        return t;
+    t.air = *perMinute * 60 * hours;
+    t.powerFlow = t.imperial ? *perMinute / 100 : *perMinute;
+    t.energy = *t.powerFlow * t.specificPower * hours;
+    t.co2 = *t.energy * t.co2Factor;
     return t;
 }
 
-std::vector<PriorityRow> repairPriorities(const std::vector<Leak> &leaks)
+std::vector<PriorityRow> repairPriorities(const std::vector<Leak> &leaks, const RepairLookup &repairOf)
 {
-    std::vector<size_t> order(leaks.size());
-    std::iota(order.begin(), order.end(), size_t(0));
+    std::vector<size_t> order;
+    order.reserve(leaks.size());
+    double total = 0;
+    for (size_t i = 0; i < leaks.size(); ++i) {
+        if (repairOf && repairOf(leaks[i].id).isFixed())
+            continue;
+        order.push_back(i);
+        total += leaks[i].calculate_costs;
+    }
     std::stable_sort(order.begin(), order.end(), [&leaks](size_t a, size_t b) {
         return leaks[a].calculate_costs > leaks[b].calculate_costs;
     });
-    double total = 0;
-    for (const Leak &leak : leaks)
-        total += leak.calculate_costs;
     std::vector<PriorityRow> rows;
-    rows.reserve(leaks.size());
+    rows.reserve(order.size());
     double running = 0;
     for (size_t i = 0; i < order.size(); ++i) {
         const Leak &leak = leaks[order[i]];

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "models/leak.h"
+#include "models/leak_repair.h"
 #include "models/project.h"
 #include "models/project_energy.h"
 
 #include <QString>
 
+#include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -21,19 +24,22 @@ struct YearTotals
     std::vector<std::pair<qint64, qint64>> byGrade;
 
     bool imperial = false;     // the flow is in cfm
+    // The flow unit is one of "l/min", "m3/h" and "cfm": without it the flow
+    // cannot be turned into air, energy or CO2, which are then absent.
+    bool flowUnitKnown = false;
     QString flowUnit;          // the project's flow unit
     QString volumeUnit;        // "m³" or "ft³"
     QString powerUnit;         // "kW per m³/min" or "kW per 100 cfm"
     qint64 hours = 0;          // operating hours per year
 
-    double flow = 0;           // in the project's flow unit
-    double powerFlow = 0;      // the flow in m³/min, or in hundreds of cfm
-    double air = 0;            // volume per year
-    double cost = 0;           // currency per year
-    double specificPower = 0;  // in powerUnit
-    double co2Factor = 0;      // kg per kWh
-    double energy = 0;         // kWh per year
-    double co2 = 0;            // kg per year
+    double flow = 0;                   // in the project's flow unit
+    std::optional<double> powerFlow;   // the flow in m³/min, or in hundreds of cfm
+    std::optional<double> air;         // volume per year
+    double cost = 0;                   // currency per year: the leaks' own costs
+    double specificPower = 0;          // in powerUnit
+    double co2Factor = 0;              // kg per kWh
+    std::optional<double> energy;      // kWh per year
+    std::optional<double> co2;         // kg per year
 };
 
 // Air per year = flow × 60 × hours (in m³ or ft³; l/min counted as m³/1000,
@@ -48,8 +54,13 @@ struct PriorityRow
     double cumulativeShare = 0;  // of the total cost, in percent, up to and with this leak
 };
 
-// Every leak once, the highest yearly cost first (leaks of equal cost in list
-// order). The shares are 0 when the total cost is not above 0.
-std::vector<PriorityRow> repairPriorities(const std::vector<Leak> &leaks);
+// The repair state of a leak by its id.
+using RepairLookup = std::function<LeakRepair(const QString &leakId)>;
+
+// Every leak still to repair once, the highest yearly cost first (leaks of
+// equal cost in list order); leaks `repairOf` gives as repaired or verified are
+// left out, also from the total the shares are of (an empty function: every
+// leak open). The shares are 0 when the total cost is not above 0.
+std::vector<PriorityRow> repairPriorities(const std::vector<Leak> &leaks, const RepairLookup &repairOf = {});
 
 } // namespace report

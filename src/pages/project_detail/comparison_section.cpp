@@ -141,14 +141,14 @@ ComparisonSection::ComparisonSection(QWidget *parent) : QWidget(parent)
     m_compare = new QPushButton(QStringLiteral("Compare with…"), this);
     m_compare->setAccessibleName(m_compare->text());
     connect(m_compare, &QPushButton::clicked, this, [this] { flows::detach(chooseEarlier()); });
-    m_earlierLabel = new QLabel(QStringLiteral("No earlier survey chosen."), this);
-    m_earlierLabel->setTextFormat(Qt::PlainText);
+    m_chosenLabel = new QLabel(QStringLiteral("No earlier survey chosen."), this);
+    m_chosenLabel->setTextFormat(Qt::PlainText);
     m_remove = new QPushButton(QStringLiteral("Remove comparison"), this);
     m_remove->setAccessibleName(m_remove->text());
     m_remove->setVisible(false);
     connect(m_remove, &QPushButton::clicked, this, &ComparisonSection::clear);
     row->addWidget(m_compare);
-    row->addWidget(m_earlierLabel, 1);
+    row->addWidget(m_chosenLabel, 1);
     row->addWidget(m_remove);
     column->addLayout(row);
 
@@ -209,32 +209,44 @@ void ComparisonSection::load(const Project &project, const std::vector<Leak> &le
 {
     m_project = project;
     m_leaks = leaks;
-    if (m_earlier) {
-        // The earlier project as stored now; gone when it was deleted.
-        m_earlier = stores::get<ProjectState>().findProjectByID(m_earlier->id);
+    if (m_chosen) {
+        // The chosen project as stored now; gone when it was deleted.
+        m_chosen = stores::get<ProjectState>().findProjectByID(m_chosen->id);
     }
     compare();
 }
 
 void ComparisonSection::compare()
 {
-    if (!m_project || !m_earlier) {
+    if (!m_project || !m_chosen) {
         const bool had = m_comparison.has_value();
-        m_earlier.reset();
+        m_chosen.reset();
+        m_chosenIsLater = false;
         m_comparison.reset();
-        m_earlierLabel->setText(QStringLiteral("No earlier survey chosen."));
+        m_chosenLabel->setText(QStringLiteral("No earlier survey chosen."));
         m_remove->setVisible(false);
         m_body->setVisible(false);
         if (had)
             Q_EMIT comparisonChanged();
         return;
     }
-    const std::vector<Leak> earlierLeaks = leaksOf(m_earlier->id);
-    m_comparison = report::compareSurveys(earlierLeaks, report::SurveyUnits::of(*m_earlier), m_leaks,
-                                          report::SurveyUnits::of(*m_project), m_repairOf);
-    m_earlierLabel->setText(QStringLiteral("Earlier survey: %1 of %2, %3 leaks")
-                                .arg(m_earlier->name, report::surveyDay(m_earlier->create_at))
-                                .arg(m_comparison->earlierLeaks));
+    const std::vector<Leak> chosenLeaks = leaksOf(m_chosen->id);
+    const report::SurveyUnits chosenUnits = report::SurveyUnits::of(*m_chosen);
+    const report::SurveyUnits units = report::SurveyUnits::of(*m_project);
+    // A later survey is the current one of the two, this project the earlier.
+    m_chosenIsLater = isLater(*m_chosen, *m_project);
+    if (m_chosenIsLater) {
+        m_comparison = report::compareSurveys(m_leaks, units, chosenLeaks, chosenUnits, m_repairOf);
+        m_chosenLabel->setText(QStringLiteral("Later survey: %1 of %2, %3 leaks. It is compared as the newer survey, "
+                                              "this project as the earlier one.")
+                                   .arg(m_chosen->name, report::surveyDay(m_chosen->create_at),
+                                        QString::number(m_comparison->currentLeaks)));
+    } else {
+        m_comparison = report::compareSurveys(chosenLeaks, chosenUnits, m_leaks, units, m_repairOf);
+        m_chosenLabel->setText(QStringLiteral("Earlier survey: %1 of %2, %3 leaks")
+                                   .arg(m_chosen->name, report::surveyDay(m_chosen->create_at),
+                                        QString::number(m_comparison->earlierLeaks)));
+    }
     m_remove->setVisible(true);
     display(*m_comparison);
     m_body->setVisible(true);
@@ -273,7 +285,7 @@ void ComparisonSection::display(const SurveyComparison &c)
 
 void ComparisonSection::clear()
 {
-    m_earlier.reset();
+    m_chosen.reset();
     compare();
 }
 
@@ -298,6 +310,8 @@ QCoro::Task<> ComparisonSection::chooseEarlier()
             parts << customer->name;
         const int count = counts.value(p.id);
         parts << (count == 1 ? QStringLiteral("1 leak") : QStringLiteral("%1 leaks").arg(count));
+        if (isLater(p, *m_project))
+            parts << QStringLiteral("later than this survey");
         items << parts.join(QStringLiteral("  ·  "));
     }
     const QString choose = QStringLiteral("Compare");
@@ -305,7 +319,7 @@ QCoro::Task<> ComparisonSection::chooseEarlier()
     const std::optional<int> chosen = co_await platform::showChoice(title, items, choose);
     if (!guard || !chosen || *chosen < 0 || *chosen >= int(projects.size()))
         co_return;
-    m_earlier = projects[size_t(*chosen)];
+    m_chosen = projects[size_t(*chosen)];
     compare();
     Q_EMIT comparisonChanged();
 }
@@ -321,6 +335,7 @@ std::vector<Project> ComparisonSection::candidates(const Project &project)
     struct Candidate
     {
         Project project;
+        bool later;
         bool sameCustomer;
         qint64 when;
     };
@@ -329,12 +344,16 @@ std::vector<Project> ComparisonSection::candidates(const Project &project)
         if (p.id == project.id)
             continue;
         const bool same = !customer.isEmpty() && customerOf(p.id).compare(customer, Qt::CaseInsensitive) == 0;
-        list.push_back({p, same, Utils::millisecondsOfStamp(p.create_at).value_or(0)});
+        list.push_back({p, isLater(p, project), same, Utils::millisecondsOfStamp(p.create_at).value_or(0)});
     }
+    // The first entry is the one the picker starts on: an earlier survey
+    // whenever there is one.
     std::stable_sort(list.begin(), list.end(), [](const Candidate &a, const Candidate &b) {
+        if (a.later != b.later)
+            return b.later;
         if (a.sameCustomer != b.sameCustomer)
             return a.sameCustomer;
-        return a.when > b.when;
+        return a.later ? a.when < b.when : a.when > b.when;
     });
     std::vector<Project> result;
     result.reserve(list.size());
@@ -354,9 +373,16 @@ QTableView *ComparisonSection::table(const QString &list) const
     return m_tables.value(list);
 }
 
-QString ComparisonSection::earlierText() const
+bool ComparisonSection::isLater(const Project &other, const Project &project)
 {
-    return m_earlierLabel->text();
+    const std::optional<qint64> when = Utils::millisecondsOfStamp(other.create_at);
+    const std::optional<qint64> than = Utils::millisecondsOfStamp(project.create_at);
+    return when && than && *when > *than;
+}
+
+QString ComparisonSection::chosenText() const
+{
+    return m_chosenLabel->text();
 }
 
 QString ComparisonSection::notesText() const

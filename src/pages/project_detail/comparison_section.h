@@ -19,10 +19,13 @@ class QTableView;
 class ComparisonTableModel;
 
 // "Since the last survey" on the detail page: the button "Compare with…", which
-// lets the user pick an earlier project (those of the same customer first),
-// and then the comparison of the two surveys: the totals and the lists of
-// fixed, still leaking and new leaks. The chosen project stays chosen while
-// the page is shown; every build compares again with the leaks of that build.
+// lets the user pick another survey (earlier ones first, those of the same
+// customer first among them), and then the comparison of the two surveys: the
+// totals and the lists of fixed, still leaking and new leaks. A survey made
+// after the shown one, picked on purpose, swaps the roles: it is compared as
+// the newer survey and the shown project as the earlier one, and the section
+// says so. The chosen project stays chosen while the page is shown; every
+// build compares again with the leaks of that build.
 class ComparisonSection : public QWidget
 {
     Q_OBJECT
@@ -34,8 +37,8 @@ public:
     // without one every leak counts as open.
     void setRepairLookup(report::RepairLookup lookup);
 
-    // Compares the build's project and leaks with the chosen earlier project, if
-    // one is chosen and still there; hides the comparison otherwise.
+    // Compares the build's project and leaks with the chosen project, if one is
+    // chosen and still there; hides the comparison otherwise.
     void load(const Project &project, const std::vector<Leak> &leaks);
 
     // The flow of "Compare with…": the picker, then the comparison.
@@ -43,12 +46,20 @@ public:
     // Drops the comparison ("Remove comparison").
     void clear();
 
-    // The projects the picker offers for `project`: those of the same customer
-    // first, then the others, each group the most recent survey first.
+    // The projects the picker offers for `project`: first the surveys not made
+    // after it (by their dates), then the later ones; within each, those of the
+    // same customer first, then the others; the earlier ones the most recent
+    // first, the later ones the nearest first.
     static std::vector<Project> candidates(const Project &project);
+    // Whether `other` was surveyed after `project`; not when either date cannot
+    // be read.
+    static bool isLater(const Project &other, const Project &project);
 
-    // The chosen earlier project and the comparison of the last load.
-    const std::optional<Project> &earlierProject() const { return m_earlier; }
+    // The chosen project, whether it is the later survey of the two (then the
+    // comparison takes it as the current survey), and the comparison of the
+    // last load.
+    const std::optional<Project> &chosenProject() const { return m_chosen; }
+    bool chosenIsLater() const { return m_chosenIsLater; }
     const std::optional<report::SurveyComparison> &comparison() const { return m_comparison; }
 
     // Widgets, for tests.
@@ -58,8 +69,8 @@ public:
     QString totalValue(const QString &label) const;
     // "fixed", "still" or "new".
     QTableView *table(const QString &list) const;
-    // The line that names the earlier survey, and the notes on units.
-    QString earlierText() const;
+    // The line that names the chosen survey, and the notes on units.
+    QString chosenText() const;
     QString notesText() const;
 
 Q_SIGNALS:
@@ -73,12 +84,13 @@ private:
     report::RepairLookup m_repairOf;
     std::optional<Project> m_project;
     std::vector<Leak> m_leaks;
-    std::optional<Project> m_earlier;
+    std::optional<Project> m_chosen;
+    bool m_chosenIsLater = false;
     std::optional<report::SurveyComparison> m_comparison;
 
     QPushButton *m_compare = nullptr;
     QPushButton *m_remove = nullptr;
-    QLabel *m_earlierLabel = nullptr;
+    QLabel *m_chosenLabel = nullptr;
     QLabel *m_notes = nullptr;
     QWidget *m_body = nullptr;
     QHash<QString, QLabel *> m_totals;

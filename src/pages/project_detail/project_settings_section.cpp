@@ -106,13 +106,18 @@ ProjectSettingsSection::ProjectSettingsSection(QWidget *parent) : QWidget(parent
     power->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     power->setRequired(QStringLiteral("Specific power is Required"));
     // Judged per m³/min whatever the unit shown, and on the value the text
-    // stands for (a shown "0.00" may be a stored 0.004).
+    // stands for (a shown "0.00" may be a stored 0.004); the limit is given in
+    // the unit shown.
     power->setCheck([this](const QString &) {
         const std::optional<double> value = typedPower();
-        return value && *value > 0 && *value <= kMaxSpecificPower
-                   ? QString()
-                   : QStringLiteral("Specific power must be a number above 0 and at most %1 kW per m³/min")
-                         .arg(kMaxSpecificPower);
+        if (value && *value > 0 && *value <= kMaxSpecificPower)
+            return QString();
+        // Rounded down, so that the number named passes.
+        if (m_powerImperial)
+            return QStringLiteral("Specific power must be a number above 0 and at most %1 kW per 100 cfm")
+                .arg(numtext::fixed(std::floor(energy::perHundredCfm(kMaxSpecificPower) * 100) / 100, 2));
+        return QStringLiteral("Specific power must be a number above 0 and at most %1 kW per m³/min")
+            .arg(kMaxSpecificPower);
     });
     auto *co2 = addField(QStringLiteral("project.co2"), new TextFormField(QStringLiteral("CO2 factor (kg/kWh) *"), 6, this));
     co2->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);

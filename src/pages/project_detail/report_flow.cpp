@@ -4,6 +4,7 @@
 #include "api/pdf_vxr_api.h"
 #include "pages/project_detail/comparison_section.h"
 #include "state/storage.h"
+#include "state/stores.h"
 #include "platform/platform.h"
 #include "utils/console.h"
 #include "utils/utils.h"
@@ -44,10 +45,16 @@ QCoro::Task<> run(MyProjectDetailPage &page, MyProjectDetailPage::Build inputs)
     if (!guard)
         co_return;
     std::vector<Leak> selected = page.selectedLeaks(inputs.leaks);
-    ReportOptions options{page.summaryBox()->isChecked(), inputs.energy, std::nullopt};
+    ReportOptions options{page.summaryBox()->isChecked(), inputs.energy, {}, std::nullopt};
+    const LeakState &leakState = stores::get<LeakState>();
+    for (const Leak &leak : inputs.leaks) {
+        if (const LeakRepair repair = leakState.repairOf(leak.id); repair.isFixed())
+            options.repairs.insert(leak.id, repair);
+    }
     // The comparison chosen on the page, as of its last build.
     if (page.comparison()->comparison())
-        options.comparison = ReportComparison{*page.comparison()->earlierProject(), *page.comparison()->comparison()};
+        options.comparison = ReportComparison{*page.comparison()->chosenProject(), *page.comparison()->comparison(),
+                                              page.comparison()->chosenIsLater()};
     for (const Leak &leak : selected)
         console::print(QStringLiteral("Print ") + leak.toString());
 
