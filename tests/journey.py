@@ -687,11 +687,11 @@ def track_repairs(vxr, documents, work, out_dir):
     expect(rows[0][:2] == ["Leak ID", "Tag"] and len(rows) == 4, f"work list rows: {rows}")
     by_tag = {row[1]: row for row in rows[1:]}
     expect(by_tag["JRN-CCX"][9] == "repaired", f"JRN-CCX in the work list: {by_tag['JRN-CCX']}")
-    by_tag["JRN-BBX"][9:12] = ["verified", "2026-06-01", "密封已更换"]
     # A second crew's copy of the same export, still saying JRN-CCX is
     # repaired and JRN-BBX open, with only a comment of its own on JRN-AAX.
     stale_rows = [row[:] for row in rows]
     {row[1]: row for row in stale_rows[1:]}["JRN-AAX"][11] = "checked, no leak"
+    by_tag["JRN-BBX"][9:12] = ["verified", "2026-06-01", "密封已更换"]
     filled = os.path.join(work, "filled_worklist.csv")
     with open(filled, "w", encoding="utf-8-sig", newline="") as f:
         csv.writer(f).writerows(rows)
