@@ -40,6 +40,7 @@ private slots:
     void units_data();
     void units();
     void pageComparesWithThePickedProjectAndReportsIt();
+    void pageAndReportShowUnconvertibleFlowsAsNotAvailable();
     void pickerWithoutProjectsCancelAndRemove();
     void laterSurveyOnlyOnPurposeAndThenAsTheNewOne();
 
@@ -221,7 +222,7 @@ void TestSurveyComparison::totalsAndOrder()
     QCOMPARE(c.costRemovedEarlierCurrency, 0.0);
     QCOMPARE(c.costStillOpen, 1050.0);
     QCOMPARE(c.newCost, 110.0);
-    QCOMPARE(c.flowRemoved, 200.0);
+    QCOMPARE(*c.flowRemoved, 200.0);
     QCOMPARE(c.flowStillOpen, 220.0);
     QCOMPARE(c.newFlow, 200.0);
 
@@ -230,6 +231,7 @@ void TestSurveyComparison::totalsAndOrder()
     QCOMPARE(c.fixed[0].repair.state, LeakRepair::State::Repaired);
     QCOMPARE(c.fixed[1].earlierId, QStringLiteral("E1"));
     QCOMPARE(c.fixed[1].cost(), 300.0);
+    QCOMPARE(*c.fixed[1].flow(), 100.0);
     QCOMPARE(c.stillLeaking[0].currentId, QStringLiteral("C4"));
     QCOMPARE(*c.stillLeaking[0].costChange, -100.0);
     QCOMPARE(*c.stillLeaking[1].costChange, 50.0);
@@ -243,16 +245,38 @@ void TestSurveyComparison::units_data()
     QTest::addColumn<QString>("earlierCurrency");
     QTest::addColumn<QString>("currentFlowUnit");
     QTest::addColumn<QString>("currentCurrency");
-    QTest::addColumn<double>("earlierFlow"); // the earlier 10 in the current unit
+    // The earlier 10 in the current unit; NaN: it cannot be converted.
+    QTest::addColumn<double>("earlierFlow");
     QTest::addColumn<bool>("mismatch");
+    QTest::addColumn<QString>("flowNote"); // empty: no note on flows
 
-    QTest::newRow("same units") << "l/min" << "EUR" << "l/min" << "EUR" << 10.0 << false;
-    QTest::newRow("cfm to l/min") << "cfm" << "EUR" << "l/min" << "EUR" << 283.2 << false;
-    QTest::newRow("l/min to cfm") << "l/min" << "USD" << "cfm" << "USD" << 0.353 << false;
-    QTest::newRow("m3/h to l/min") << "m3/h" << "EUR" << "l/min" << "EUR" << 166.7 << false;
-    QTest::newRow("currency case and blanks") << "l/min" << "eur " << "l/min" << "EUR" << 10.0 << false;
-    QTest::newRow("other currency") << "l/min" << "USD" << "l/min" << "EUR" << 10.0 << true;
-    QTest::newRow("other currency and unit") << "cfm" << "USD" << "m3/h" << "EUR" << 17.0 << true;
+    const double none = qQNaN();
+    QTest::newRow("same units") << "l/min" << "EUR" << "l/min" << "EUR" << 10.0 << false << "";
+    QTest::newRow("cfm to l/min") << "cfm" << "EUR" << "l/min" << "EUR" << 283.2 << false
+                                  << "flows are converted from cfm to l/min.";
+    QTest::newRow("l/min to cfm") << "l/min" << "USD" << "cfm" << "USD" << 0.353 << false
+                                  << "converted from l/min to cfm";
+    QTest::newRow("m3/h to l/min") << "m3/h" << "EUR" << "l/min" << "EUR" << 166.7 << false
+                                   << "converted from m3/h to l/min";
+    QTest::newRow("currency case and blanks") << "l/min" << "eur " << "l/min" << "EUR" << 10.0 << false << "";
+    QTest::newRow("other currency") << "l/min" << "USD" << "l/min" << "EUR" << 10.0 << true << "";
+    QTest::newRow("other currency and unit") << "cfm" << "USD" << "m3/h" << "EUR" << 17.0 << true
+                                             << "converted from cfm to m3/h";
+    QTest::newRow("the same unknown unit") << "scfm" << "EUR" << "scfm" << "EUR" << 10.0 << false << "";
+    // Nothing is taken as it stands when the units cannot be converted.
+    QTest::newRow("L/min against l/min")
+        << "L/min" << "EUR" << "l/min" << "EUR" << none << false
+        << "The earlier survey's flow unit \"L/min\" cannot be converted to the later survey's \"l/min\"";
+    QTest::newRow("no flow unit against m3/h")
+        << "" << "EUR" << "m3/h" << "EUR" << none << false << "flow unit (none given) cannot be converted to the "
+                                                             "later survey's \"m3/h\"";
+    QTest::newRow("cfm against an unknown unit")
+        << "cfm" << "EUR" << "Nm3/h" << "EUR" << none << false << "\"cfm\" cannot be converted to the later "
+                                                                 "survey's \"Nm3/h\"";
+    QTest::newRow("cfm against none") << "cfm" << "EUR" << "" << "EUR" << none << false
+                                      << "\"cfm\" cannot be converted to the later survey's (none given)";
+    QTest::newRow("unknown unit and other currency")
+        << "L/min" << "USD" << "l/min" << "EUR" << none << true << "\"L/min\" cannot be converted";
 }
 
 void TestSurveyComparison::units()
@@ -263,6 +287,8 @@ void TestSurveyComparison::units()
     QFETCH(QString, currentCurrency);
     QFETCH(double, earlierFlow);
     QFETCH(bool, mismatch);
+    QFETCH(QString, flowNote);
+    const bool convertible = !qIsNaN(earlierFlow);
 
     // The leaks carry the units: one still leaking, one gone, one repaired.
     auto earlier = leaks({"E1|T1|A|100", "E2|T2|A|200", "E3|T3|A|300"}, "P0");
@@ -278,15 +304,34 @@ void TestSurveyComparison::units()
     }
     const SurveyComparison c = report::compareSurveys(earlier, current, repairs({"C3"}));
 
-    QCOMPARE(c.flowConverted, earlierFlowUnit != currentFlowUnit);
+    QCOMPARE(c.flowConverted, convertible && earlierFlowUnit != currentFlowUnit);
+    QCOMPARE(c.flowNotConvertible, !convertible);
     QCOMPARE(c.earlierFlowUnit, earlierFlowUnit);
     QCOMPARE(c.currencyMismatch, mismatch);
+    const QString notes = report::unitNotes(c).join(QLatin1Char('\n'));
+    if (flowNote.isEmpty())
+        QVERIFY2(!notes.contains(QStringLiteral("flow")), qPrintable(notes));
+    else
+        QVERIFY2(notes.contains(flowNote), qPrintable(notes));
     QCOMPARE(c.stillLeaking.size(), size_t(1));
     const ComparedLeak &still = c.stillLeaking[0];
-    QVERIFY(std::abs(*still.earlierFlow - earlierFlow) < 1e-9);
-    QVERIFY(std::abs(*still.flowChange - (100 - earlierFlow)) < 1e-9);
-    // The gone leak's flow is converted too: the removed flow is in one unit.
-    QVERIFY(std::abs(c.flowRemoved - (100 + earlierFlow)) < 1e-9);
+    const ComparedLeak &gone = c.fixed.back();
+    QCOMPARE(gone.earlierId, QStringLiteral("E2"));
+    QCOMPARE(*still.currentFlow, 100.0);
+    QCOMPARE(c.flowStillOpen, 100.0);
+    if (convertible) {
+        QVERIFY(std::abs(*still.earlierFlow - earlierFlow) < 1e-9);
+        QVERIFY(std::abs(*still.flowChange - (100 - earlierFlow)) < 1e-9);
+        QVERIFY(std::abs(*gone.flow() - earlierFlow) < 1e-9);
+        // The gone leak's flow is converted too: the removed flow is in one unit.
+        QVERIFY(std::abs(*c.flowRemoved - (100 + earlierFlow)) < 1e-9);
+    } else {
+        QVERIFY(!still.earlierFlow);
+        QVERIFY(!still.flowChange);
+        QVERIFY(!gone.flow());
+        QVERIFY(!c.flowRemoved);
+        QCOMPARE(report::flowText(gone.flow()), QStringLiteral("n/a"));
+    }
     QCOMPARE(c.costStillOpen, 150.0);
     if (mismatch) {
         // Costs of the two currencies are never added or subtracted.
@@ -302,13 +347,17 @@ void TestSurveyComparison::units()
     // The projects' units win over what the leaks carry.
     Project before = fixtures::project("P0"), now = fixtures::project("P1");
     before.flow_unit = earlierFlowUnit;
-    now.flow_unit = QStringLiteral("l/min");
+    now.flow_unit = currentFlowUnit;
+    for (Leak &leak : earlier)
+        leak.flow_unit = QStringLiteral("l/min");
     for (Leak &leak : current)
         leak.flow_unit.reset();
     const SurveyComparison byProject =
         report::compareSurveys(earlier, report::SurveyUnits::of(before), current, report::SurveyUnits::of(now), {});
-    QCOMPARE(byProject.flowUnit, QStringLiteral("l/min"));
-    QCOMPARE(byProject.flowConverted, earlierFlowUnit != QLatin1String("l/min"));
+    QCOMPARE(byProject.flowUnit, currentFlowUnit);
+    QCOMPARE(byProject.flowConverted, c.flowConverted);
+    QCOMPARE(byProject.flowNotConvertible, c.flowNotConvertible);
+    QCOMPARE(byProject.stillLeaking[0].earlierFlow.has_value(), convertible);
     QVERIFY(!byProject.currencyMismatch);
 }
 
@@ -435,6 +484,55 @@ void TestSurveyComparison::pageComparesWithThePickedProjectAndReportsIt()
                              "T1 Hall A Line 1 1416.00 300 USD not found", "Still leaking (1)",
                              "T2 Hall A Line 1 100.00 960 -1316.00 n/a", "New (1)", "T4 Hall B Line 1 100.00 960"})
         QVERIFY2(text.contains(QString::fromUtf8(line)), line);
+}
+
+void TestSurveyComparison::pageAndReportShowUnconvertibleFlowsAsNotAvailable()
+{
+    // The earlier survey's "L/min" is no unit the program converts: its flows
+    // are not taken as l/min, while its costs in the same currency count.
+    Project p0 = fixtures::project("P0"), p1 = fixtures::project("P1");
+    p0.create_at = QStringLiteral("1590000000");
+    p0.flow_unit = QStringLiteral("L/min");
+    auto earlier = leaks({"E1|T1|Hall A|300", "E2|T2|Hall A|500"}, "P0");
+    for (Leak &leak : earlier) {
+        leak.calculate_loss = 50;
+        leak.flow_unit = p0.flow_unit;
+    }
+    seedProject(p0, QStringLiteral("ACME"), earlier);
+    seedProject(p1, QStringLiteral("ACME"), leaks({"C2|T2|Hall A", "C4|T4|Hall B"}, "P1"));
+    waitTask(stores::get<ServiceCompanyState>().createServiceCompany(fixtures::serviceCompany()));
+    waitTask(stores::get<CustomerState>().updateCustomer(fixtures::customer("P1")));
+
+    MyProjectDetailPage page(p1);
+    ComparisonSection *section = page.comparison();
+    fakes->dialogs->pressNext(QStringLiteral("Compare"));
+    page.button(QStringLiteral("Compare with…"))->click();
+    QCOMPARE(section->chosenProject()->id, QStringLiteral("P0"));
+    const QString note = QStringLiteral("The earlier survey's flow unit \"L/min\" cannot be converted to the later "
+                                        "survey's \"l/min\": the earlier flows and the flow changes are shown as n/a.");
+    QVERIFY2(section->notesText().contains(note), qPrintable(section->notesText()));
+    QVERIFY(!section->notesText().contains(QStringLiteral("converted from")));
+    QCOMPARE(rowsOf(section->table("fixed")), QStringList{"T1|Hall A|Line 1|n/a|300|not found"});
+    QCOMPARE(rowsOf(section->table("still")), QStringList{"T2|Hall A|Line 1|100.00|960|n/a|+460"});
+    QCOMPARE(rowsOf(section->table("new")), QStringList{"T4|Hall B|Line 1|100.00|960"});
+    QCOMPARE(section->totalValue("Cost per year removed:"), QStringLiteral("300 EUR"));
+    QCOMPARE(section->totalValue("Cost per year still open:"), QStringLiteral("960 EUR"));
+
+    fakes->dialogs->pressNext(QStringLiteral("Ok"));
+    page.button(QStringLiteral("Generate PDF"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(fakes->dialogs->messages().size() == 1 && fakes->dialogs->openCount() == 0, 60000);
+    const QString file = env->docPath() + QLatin1Char('/') + report_flow::reportFileName(p1);
+    QStringList lines;
+    for (const QString &line : poppler::text(file).split(QLatin1Char('\n')))
+        lines << line.simplified();
+    const QString text = lines.join(QLatin1Char(' '));
+    QVERIFY(!text.contains(QStringLiteral("converted from")));
+    for (const QString &line : {note, QStringLiteral("Cost per year removed 300 EUR/year"),
+                                QStringLiteral("Leaks fixed 1 (n/a)"),
+                                QStringLiteral("Leaks still leaking 1 (100.00 l/min)"),
+                                QStringLiteral("T1 Hall A Line 1 n/a 300 not found"),
+                                QStringLiteral("T2 Hall A Line 1 100.00 960 n/a +460")})
+        QVERIFY2(text.contains(line), qPrintable(line));
 }
 
 void TestSurveyComparison::pickerWithoutProjectsCancelAndRemove()

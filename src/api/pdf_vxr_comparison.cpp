@@ -47,12 +47,12 @@ BlockPtr listTable(List list, const std::vector<ComparedLeak> &rows, const repor
         QString cost = whole(row.cost());
         if (row.isGone() && c.currencyMismatch)
             cost += QLatin1Char(' ') + c.earlierCurrency;
-        QStringList line{row.tag, row.location, row.grp, numtext::fixed(row.flow(), 2), cost};
+        QStringList line{row.tag, row.location, row.grp, report::flowText(row.flow()), cost};
         if (list == List::Fixed)
             line << report::fixedHow(row);
         else if (list == List::Still)
-            line << (row.flowChange ? report::changeText(*row.flowChange, 2) : QString())
-                 << (row.costChange ? report::changeText(*row.costChange, 0) : QStringLiteral("n/a"));
+            line << (row.flowChange ? report::changeText(*row.flowChange, 2) : report::notAvailable())
+                 << (row.costChange ? report::changeText(*row.costChange, 0) : report::notAvailable());
         cells.push_back(std::move(line));
     }
     return report::styledTable(make<Table>(header, std::move(cells)), std::move(align), 7, 1.5);
@@ -91,11 +91,12 @@ BlockPtr PdfVXRApi::buildComparisonSection(const ReportComparison &comparison)
     if (c.currencyMismatch)
         removed += QStringLiteral(" + %1 %2/year (earlier survey)").arg(whole(c.costRemovedEarlierCurrency), c.earlierCurrency);
     const QString flow = QLatin1Char(' ') + c.flowUnit;
+    const QString removedFlow = c.flowRemoved ? numtext::fixed(*c.flowRemoved, 2) + flow : report::notAvailable();
     const std::vector<QStringList> totals{
         {QStringLiteral("Cost per year removed"), removed},
         {QStringLiteral("Cost per year still open"), whole(c.costStillOpen) + perYear},
         {QStringLiteral("New cost per year"), whole(c.newCost) + perYear},
-        {QStringLiteral("Leaks fixed"), QStringLiteral("%1 (%2%3)").arg(c.fixed.size()).arg(numtext::fixed(c.flowRemoved, 2), flow)},
+        {QStringLiteral("Leaks fixed"), QStringLiteral("%1 (%2)").arg(c.fixed.size()).arg(removedFlow)},
         {QStringLiteral("Leaks still leaking"),
          QStringLiteral("%1 (%2%3)").arg(c.stillLeaking.size()).arg(numtext::fixed(c.flowStillOpen, 2), flow)},
         {QStringLiteral("New leaks"), QStringLiteral("%1 (%2%3)").arg(c.newLeaks.size()).arg(numtext::fixed(c.newFlow, 2), flow)},

@@ -17,6 +17,13 @@ QString keyOf(const QString &text)
     return text.trimmed();
 }
 
+// The flow units a flow converts between, matched exactly as the costs are
+// computed.
+bool isKnownFlowUnit(const QString &unit)
+{
+    return unit == QLatin1String("l/min") || unit == QLatin1String("m3/h") || unit == QLatin1String("cfm");
+}
+
 bool sameCurrency(const QString &a, const QString &b)
 {
     return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
@@ -111,8 +118,13 @@ SurveyComparison compareSurveys(const std::vector<Leak> &earlier, const SurveyUn
     result.currency = currentUnits.currency_unit;
     result.earlierFlowUnit = earlierUnits.flow_unit;
     result.earlierCurrency = earlierUnits.currency_unit;
-    result.flowConverted = !earlierUnits.flow_unit.isEmpty() && !currentUnits.flow_unit.isEmpty()
-                           && earlierUnits.flow_unit != currentUnits.flow_unit;
+    // The same text is the same unit, known or not; two different texts
+    // convert only between known units.
+    const bool sameFlowUnit = earlierUnits.flow_unit == currentUnits.flow_unit;
+    const bool flowConvertible =
+        sameFlowUnit || (isKnownFlowUnit(earlierUnits.flow_unit) && isKnownFlowUnit(currentUnits.flow_unit));
+    result.flowConverted = !sameFlowUnit && flowConvertible;
+    result.flowNotConvertible = !flowConvertible && !earlier.empty();
     result.currencyMismatch = !earlierUnits.currency_unit.trimmed().isEmpty()
                               && !currentUnits.currency_unit.trimmed().isEmpty()
                               && !sameCurrency(earlierUnits.currency_unit, currentUnits.currency_unit);
@@ -154,7 +166,9 @@ SurveyComparison compareSurveys(const std::vector<Leak> &earlier, const SurveyUn
         }
     }
 
-    auto earlierFlow = [&](const Leak &leak) {
+    auto earlierFlow = [&](const Leak &leak) -> std::optional<double> {
+        if (!flowConvertible)
+            return std::nullopt;
         return result.flowConverted
                    ? Utils::conventFlow(leak.calculate_loss, earlierUnits.flow_unit, currentUnits.flow_unit)
                    : leak.calculate_loss;
@@ -182,7 +196,8 @@ SurveyComparison compareSurveys(const std::vector<Leak> &earlier, const SurveyUn
         row.earlierId = before.id;
         row.earlierFlow = earlierFlow(before);
         row.earlierCost = before.calculate_costs;
-        row.flowChange = *row.currentFlow - *row.earlierFlow;
+        if (row.earlierFlow)
+            row.flowChange = *row.currentFlow - *row.earlierFlow;
         if (!result.currencyMismatch)
             row.costChange = *row.currentCost - *row.earlierCost;
         (row.repair.isFixed() ? result.fixed : result.stillLeaking).push_back(std::move(row));
@@ -199,19 +214,24 @@ SurveyComparison compareSurveys(const std::vector<Leak> &earlier, const SurveyUn
         result.fixed.push_back(std::move(row));
     }
 
+    result.flowRemoved = 0.0;
     for (const ComparedLeak &row : result.fixed) {
-        result.flowRemoved += row.flow();
+        const std::optional<double> flow = row.flow();
+        if (!flow)
+            result.flowRemoved.reset();
+        else if (result.flowRemoved)
+            *result.flowRemoved += *flow;
         if (row.isGone() && result.currencyMismatch)
             result.costRemovedEarlierCurrency += row.cost();
         else
             result.costRemoved += row.cost();
     }
     for (const ComparedLeak &row : result.stillLeaking) {
-        result.flowStillOpen += row.flow();
+        result.flowStillOpen += *row.currentFlow;
         result.costStillOpen += row.cost();
     }
     for (const ComparedLeak &row : result.newLeaks) {
-        result.newFlow += row.flow();
+        result.newFlow += *row.currentFlow;
         result.newCost += row.cost();
     }
     sortByCost(result.fixed);
@@ -226,6 +246,16 @@ QString changeText(double value, int decimals)
     if (text.toDouble() == 0)
         return text;
     return (value < 0 ? QLatin1Char('-') : QLatin1Char('+')) + text;
+}
+
+QString notAvailable()
+{
+    return QStringLiteral("n/a");
+}
+
+QString flowText(const std::optional<double> &flow)
+{
+    return flow ? numtext::fixed(*flow, 2) : notAvailable();
 }
 
 QString fixedHow(const ComparedLeak &row)
@@ -247,6 +277,17 @@ QStringList unitNotes(const SurveyComparison &c)
     QStringList notes;
     if (c.flowConverted)
         notes << QStringLiteral("The earlier survey's flows are converted from %1 to %2.").arg(c.earlierFlowUnit, c.flowUnit);
+    if (c.flowNotConvertible) {
+        auto named = [](const QString &unit) {
+            return unit.trimmed().isEmpty() ? QStringLiteral("(none given)")
+                                            : QLatin1Char('"') + unit + QLatin1Char('"');
+        };
+        notes << QStringLiteral(
+                     "The earlier survey's flow unit %1 cannot be converted to the later survey's %2: the earlier "
+                     "flows and the flow changes are shown as n/a. Give both surveys one of the flow units "
+                     "l/min, m3/h and cfm to compare their flows.")
+                     .arg(named(c.earlierFlowUnit), named(c.flowUnit));
+    }
     if (c.currencyMismatch)
         notes << QStringLiteral("The earlier survey counts in %1, this one in %2: the costs of leaks not found again "
                                 "are given in %1 and are not added to or compared with this survey's costs.")

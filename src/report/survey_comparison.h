@@ -30,7 +30,8 @@ struct SurveyUnits
 };
 
 // One leak in the comparison. Flows are in the current survey's flow unit
-// (the earlier survey's converted); costs are yearly.
+// (the earlier survey's converted); costs are yearly. A flow of the earlier
+// survey that cannot be converted is absent, and so is its change.
 struct ComparedLeak
 {
     QString earlierId; // empty for a new leak
@@ -50,7 +51,7 @@ struct ComparedLeak
     bool isGone() const { return currentId.isEmpty(); }
     // The figures the lists show: the current survey's, or the earlier one's
     // for a leak that is gone.
-    double flow() const { return currentFlow ? *currentFlow : earlierFlow.value_or(0); }
+    std::optional<double> flow() const { return currentFlow ? currentFlow : earlierFlow; }
     double cost() const { return currentCost ? *currentCost : earlierCost.value_or(0); }
     // Current minus earlier, for a leak found in both surveys; no cost change
     // when the two currencies differ (see SurveyComparison).
@@ -78,6 +79,11 @@ struct SurveyComparison
     QString earlierCurrency;
     // The earlier flows were converted from earlierFlowUnit into flowUnit.
     bool flowConverted = false;
+    // The earlier survey has leaks whose flows cannot be converted into
+    // flowUnit (either unit is none of "l/min", "m3/h" and "cfm" and the two
+    // differ): the earlier flows, the flow changes and the flow removed are
+    // absent, never taken as they are.
+    bool flowNotConvertible = false;
     // The two surveys count in different currencies: costs of the earlier
     // survey are not added to or compared with those of the current one.
     bool currencyMismatch = false;
@@ -89,8 +95,9 @@ struct SurveyComparison
     double costRemovedEarlierCurrency = 0;
     double costStillOpen = 0;
     double newCost = 0;
-    // In flowUnit.
-    double flowRemoved = 0;
+    // In flowUnit; the flow removed is absent when a leak that is gone has no
+    // flow (see flowNotConvertible).
+    std::optional<double> flowRemoved;
     double flowStillOpen = 0;
     double newFlow = 0;
 };
@@ -114,9 +121,14 @@ SurveyComparison compareSurveys(const std::vector<Leak> &earlier, const SurveyUn
 // Texts the page and the report share.
 // A change with its sign: "+20.00", "-100"; none on what rounds to zero.
 QString changeText(double value, int decimals);
+// A flow with two decimals, or "n/a" for one that could not be converted.
+QString flowText(const std::optional<double> &flow);
+// "n/a": a figure that cannot be worked out.
+QString notAvailable();
 // What became of a fixed leak: "not found", "repaired" or "verified".
 QString fixedHow(const ComparedLeak &row);
-// The notes on units: the earlier flows converted, the costs in another currency.
+// The notes on units: the earlier flows converted or not convertible, the
+// costs in another currency.
 QStringList unitNotes(const SurveyComparison &c);
 // The day a survey was made (yyyy-mm-dd) from its stamp; empty when the
 // stamp cannot be read, which never stops a comparison from showing.

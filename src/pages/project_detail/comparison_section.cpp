@@ -108,7 +108,7 @@ public:
         case 2:
             return row.grp;
         case 3:
-            return numtext::fixed(row.flow(), 2);
+            return report::flowText(row.flow());
         case 4:
             // A leak that is gone counts in the earlier survey's currency.
             if (row.isGone() && m_mismatch)
@@ -117,9 +117,9 @@ public:
         case 5:
             if (m_list == List::Fixed)
                 return report::fixedHow(row);
-            return row.flowChange ? report::changeText(*row.flowChange, 2) : QString();
+            return row.flowChange ? report::changeText(*row.flowChange, 2) : report::notAvailable();
         case 6:
-            return row.costChange ? report::changeText(*row.costChange, 0) : QStringLiteral("n/a");
+            return row.costChange ? report::changeText(*row.costChange, 0) : report::notAvailable();
         }
         return {};
     }
