@@ -818,8 +818,12 @@ def check_repairs(app_dir):
     rows = sql(os.path.join(app_dir, "vxr.db"), "SELECT r.*, l.tag FROM leak_repair r JOIN leak l ON l.id = r.leak_id "
                                                 "ORDER BY l.tag")
     got = [(r["tag"], r["state"], r["comment"]) for r in rows]
-    expect(got == [("JRN-BBX", "verified", "密封已更换"), ("JRN-CCX", "repaired", "")], f"repair rows: {rows}")
-    expect(rows[0]["date"] == "2026-06-01", f"the imported date: {rows[0]}")
+    # JRN-AAX has the stale copy's comment, and the first crew's entries stand.
+    expect(got == [("JRN-AAX", "open", "checked, no leak"), ("JRN-BBX", "verified", "密封已更换"),
+                   ("JRN-CCX", "repaired", "")], f"repair rows: {rows}")
+    expect(rows[1]["date"] == "2026-06-01", f"the imported date: {rows[1]}")
+    exports = sql(os.path.join(app_dir, "vxr.db"), "SELECT DISTINCT export_id FROM work_list_export")
+    expect(len(exports) == 1, f"work list exports: {exports}")
 
 
 def file_alone(app_dir):

@@ -84,7 +84,7 @@ void TestDatabase::firstStartCreatesFolderFileAndExactSchema()
         QString text = QString::fromStdString(statement);
         expected << text.left(text.lastIndexOf(QLatin1Char(';')));
     }
-    QCOMPARE(expected.size(), 7);
+    QCOMPARE(expected.size(), 8);
     QCOMPARE(sql, expected);
     QVERIFY(sql.first().startsWith("CREATE TABLE leak(\n  id TEXT PRIMARY KEY,\n  project_id    TEXT,\n"));
     QCOMPARE(query(env.dbPath(), "PRAGMA journal_mode"), QStringList{"wal"});
@@ -103,7 +103,7 @@ void TestDatabase::concurrentFirstRequestsShareOneOpening()
     for (int i = 1; i < 5; ++i)
         QCOMPARE(waitTask(std::move(requests[size_t(i)])), first);
     QCOMPARE(DBManager::openingCount(), 1);
-    QCOMPARE(query(env.dbPath(), "SELECT count(*) FROM sqlite_master WHERE type = 'table'"), QStringList{"7"});
+    QCOMPARE(query(env.dbPath(), "SELECT count(*) FROM sqlite_master WHERE type = 'table'"), QStringList{"8"});
 
     ConsoleCapture out;
     QCOMPARE(waitTask(DBManager::getDB()), first);
@@ -154,16 +154,17 @@ void TestDatabase::secondStartExecutesNoStatement()
 {
     TestEnv env;
     {
-        // The log sees the first start create the five tables, the energy and the repair table.
+        // The log sees the first start create the five tables, the energy, the
+        // repair and the work list export table.
         StatementLog log;
         QVERIFY(waitTask(DBManager::getDB()));
         const QStringList writes = StatementLog::writes();
-        QCOMPARE(writes.size(), 8);
+        QCOMPARE(writes.size(), 9);
         QCOMPARE(writes.first(), QStringLiteral("BEGIN IMMEDIATE"));
         QVERIFY(writes[1].startsWith("CREATE TABLE leak("));
         QVERIFY(writes[5].startsWith("CREATE TABLE unit_system("));
         QVERIFY(writes[6].startsWith("CREATE TABLE project_energy("));
-        QVERIFY(writes.last().startsWith("CREATE TABLE leak_repair("));
+        QVERIFY(writes.last().startsWith("CREATE TABLE work_list_export("));
     }
     waitTask(ProjectManager::createProject(fixtures::project()));
     env.restart();
@@ -416,7 +417,7 @@ void TestDatabase::sqlTextInValuesIsStoredAsText()
     waitTask(ProjectManager::createProject(p));
     waitTask(ProjectManager::deleteProject(fixtures::project("' OR '1'='1")));
     QCOMPARE(waitTask(ProjectManager::getAllProject())->at(0), p);
-    QCOMPARE(query(env.dbPath(), "SELECT count(*) FROM sqlite_master WHERE type = 'table'"), QStringList{"7"});
+    QCOMPARE(query(env.dbPath(), "SELECT count(*) FROM sqlite_master WHERE type = 'table'"), QStringList{"8"});
 }
 
 void TestDatabase::networkSharesAreRecognised_data()
