@@ -328,6 +328,40 @@ QStringList ReadBack::reopenedTags(bool conflictsToo) const
 
 namespace {
 
+// The short date forms of a locale as a spreadsheet program writes them:
+// with or without leading zeros, the year in two or four digits. Made once
+// per locale, as a list is read cell by cell.
+struct ShortForms
+{
+    QString twoDigitYear;
+    QString fourDigitYear;
+    QString separators; // the characters between the fields
+};
+
+const ShortForms &shortFormsOf(const QLocale &locale)
+{
+    static thread_local QString key;
+    static thread_local ShortForms forms;
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    if (key != locale.name() + QLatin1Char('|') + format) {
+        key = locale.name() + QLatin1Char('|') + format;
+        QString form = format;
+        form.replace(QRegularExpression(QStringLiteral("(?<!d)dd(?!d)")), QStringLiteral("d"));
+        form.replace(QRegularExpression(QStringLiteral("(?<!M)MM(?!M)")), QStringLiteral("M"));
+        form.replace(QRegularExpression(QStringLiteral("y+")), QStringLiteral("yy"));
+        const bool numeric = form.contains(QLatin1Char('d')) && form.contains(QLatin1Char('M'))
+                          && form.contains(QLatin1Char('y')) && !form.contains(QStringLiteral("MMM"));
+        forms.twoDigitYear = numeric ? form : QString();
+        forms.fourDigitYear = numeric ? QString(form).replace(QStringLiteral("yy"), QStringLiteral("yyyy")) : QString();
+        forms.separators.clear();
+        for (const QChar c : form) {
+            if (!c.isLetter() && !forms.separators.contains(c))
+                forms.separators += c;
+        }
+    }
+    return forms;
+}
+
 // The days a date cell may be read as.
 std::vector<QDate> readingsOf(const QString &text, const QLocale &locale)
 {
@@ -337,23 +371,17 @@ std::vector<QDate> readingsOf(const QString &text, const QLocale &locale)
             readings.push_back(day);
     };
     add(QDate::fromString(text, QStringLiteral("yyyy-M-d")));
-    // The short date of the locale, with its digits as a spreadsheet program
-    // writes them: with or without leading zeros, the year in two or four digits.
-    QString form = locale.dateFormat(QLocale::ShortFormat);
-    form.replace(QRegularExpression(QStringLiteral("(?<!d)dd(?!d)")), QStringLiteral("d"));
-    form.replace(QRegularExpression(QStringLiteral("(?<!M)MM(?!M)")), QStringLiteral("M"));
-    form.replace(QRegularExpression(QStringLiteral("y+")), QStringLiteral("yy"));
-    const QString shortYear = form;
-    const QString longYear = QString(form).replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-    for (const QString &f : {shortYear, longYear}) {
-        if (!f.contains(QLatin1Char('d')) || !f.contains(QLatin1Char('M')) || !f.contains(QLatin1Char('y')))
-            continue;
-        // A two-digit year is one of this century: 26 is 2026.
-        QDate day = locale.toDate(text, f);
-        if (f == shortYear && day.isValid() && day.year() < 2000)
-            day = day.addYears(100);
-        add(day);
-    }
+    const ShortForms &forms = shortFormsOf(locale);
+    if (forms.twoDigitYear.isEmpty()
+        || std::any_of(forms.separators.begin(), forms.separators.end(),
+                       [&](QChar c) { return !c.isSpace() && !text.contains(c); }))
+        return readings;
+    // A two-digit year is one of this century: 26 is 2026.
+    QDate day = locale.toDate(text, forms.twoDigitYear);
+    if (day.isValid() && day.year() < 2000)
+        day = day.addYears(100);
+    add(day);
+    add(locale.toDate(text, forms.fourDigitYear));
     return readings;
 }
 

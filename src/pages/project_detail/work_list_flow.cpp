@@ -202,7 +202,7 @@ QCoro::Task<> importList(MyProjectDetailPage::Build inputs)
     LeakState &leakState = stores::get<LeakState>();
     const auto unchanged = [&] {
         for (auto it = current.cbegin(); it != current.cend(); ++it) {
-            if (!leakState.findLeakByID(it.key()) || leakState.repairOf(it.key()) != it->repair)
+            if (!leakState.leakByID(it.key()) || leakState.repairOf(it.key()) != it->repair)
                 return false;
         }
         return true;
