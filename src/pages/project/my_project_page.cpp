@@ -93,8 +93,9 @@ void MyProjectPageState::build()
     m_hint->setVisible(false);
     column->addWidget(m_hint);
 
-    m_import = new QPushButton(QStringLiteral("Import Project"), content);
-    m_import->setAccessibleName(m_import->text());
+    // Alt+I presses it from the keyboard.
+    m_import = new QPushButton(QStringLiteral("&Import Project"), content);
+    m_import->setAccessibleName(QStringLiteral("Import Project"));
     m_import->setCursor(Qt::PointingHandCursor);
     theme::styleAccentButton(m_import);
     connect(m_import, &QPushButton::clicked, this, [this] { flows::detach(importProjectPressed()); });
