@@ -464,7 +464,7 @@ def set_fonts():
     subprocess.run(["wineserver", "-w"], env=env(), check=True, timeout=120)
 
     answer = probe("fonts", "MS Shell Dlg", "MS Shell Dlg 2").stdout.splitlines()
-    given = [line.split("\t") for line in answer if not line.startswith("family\t")]
+    given = [(line.split("\t") + [""])[:2] for line in answer if not line.startswith("family\t")]
     families = {line.split("\t", 1)[1] for line in answer if line.startswith("family\t")}
     ours = {"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif"}
     leaked = sorted((families & machine_font_families()) - ours)
