@@ -411,8 +411,10 @@ void TestProjectPage::keyboardReachesTheMainActions_data()
 {
     QTest::addColumn<Qt::Key>("openKey");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
-    QTest::newRow("Return") << Qt::Key_Return << Qt::KeyboardModifiers();
-    QTest::newRow("keypad Enter") << Qt::Key_Enter << Qt::KeyboardModifiers(Qt::KeypadModifier);
+    QTest::addColumn<bool>("importedLater"); // the projects come after the page is shown
+    QTest::newRow("Return") << Qt::Key_Return << Qt::KeyboardModifiers() << false;
+    QTest::newRow("keypad Enter, projects imported later")
+        << Qt::Key_Enter << Qt::KeyboardModifiers(Qt::KeypadModifier) << true;
 }
 
 // Without the mouse: Alt+I presses "Import Project", Tab goes on to the table,
@@ -422,10 +424,15 @@ void TestProjectPage::keyboardReachesTheMainActions()
 {
     QFETCH(Qt::Key, openKey);
     QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, importedLater);
     TestEnv env;
     FakePlatform fakes;
-    waitTask(stores::get<ProjectState>().createProject(fixtures::project("P1")));
-    waitTask(stores::get<ProjectState>().createProject(fixtures::project("P2")));
+    auto createProjects = [] {
+        waitTask(stores::get<ProjectState>().createProject(fixtures::project("P1")));
+        waitTask(stores::get<ProjectState>().createProject(fixtures::project("P2")));
+    };
+    if (!importedLater)
+        createProjects();
     Navigator::setTransitionDuration(0);
     Navigator navigator;
     navigator.resize(1100, 700);
@@ -446,6 +453,8 @@ void TestProjectPage::keyboardReachesTheMainActions()
     QTest::keyClick(&navigator, Qt::Key_I, Qt::AltModifier);
     QTRY_COMPARE(imports->count(), 1);
     QCOMPARE(QApplication::focusWidget(), import);
+    if (importedLater)
+        createProjects();
 
     QTableView *view = state->table()->mainView();
     QTest::keyClick(import, Qt::Key_Tab);

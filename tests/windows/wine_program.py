@@ -345,7 +345,10 @@ def import_and_report(window, survey):
     shutil.copy(shot, os.path.join(SHOTS, "windows_project_table.png"))
 
     # The focus is back on "Import Project"; the table follows it.
-    key("Tab", "Return")
+    screenshot("focus-after-message")
+    key("Tab")
+    screenshot("table-focused")
+    key("Return")
     wait_for("the detail page", lambda: "buildProjectInfo" in program.console(), 30)
     time.sleep(2)
     key("alt+g")

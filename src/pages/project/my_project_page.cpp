@@ -108,6 +108,8 @@ void MyProjectPageState::build()
     m_table = new ProjectTable(m_model, m_refresh, content);
     column->addWidget(m_table);
     column->addStretch();
+    // Tab goes from "Import Project" to the table.
+    QWidget::setTabOrder(m_import, m_table->mainView());
 
     connect(m_table, &ProjectTable::firstColumnRowPainted, this, [this](int row) {
         if (markBuilt(m_firstColumnBuilt, row, m_model->rowCount()))

@@ -251,6 +251,11 @@ QRect ProjectTable::deleteButtonRect(int row) const
 
 bool ProjectTable::eventFilter(QObject *watched, QEvent *event)
 {
+    // Coming in from the keyboard, the first row is the current one, also when
+    // the rows came after the view was made.
+    if (watched == m_main && event->type() == QEvent::FocusIn && !m_main->currentIndex().isValid()
+        && m_main->model()->rowCount() > 0)
+        m_main->setCurrentIndex(m_main->model()->index(0, ProjectTableModel::NameColumn));
     if (watched == m_main && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const bool open = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
