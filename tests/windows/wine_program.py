@@ -20,8 +20,9 @@ name (C:\\users\\Zoë-日本) the ANSI code page cannot hold:
 
 Wine does not bridge Windows accessibility to AT-SPI, so the program is driven
 from the keyboard, as a keyboard user drives it: the buttons' mnemonics (Alt+I
-"Import Project", Alt+G "Generate PDF", Alt+E "Export work list"), Tab to the
-project table and Return to open its project, Escape to close a message; and it
+"Import Project", Alt+G "Generate PDF", Alt+E "Export work list"), Tab until
+the project table shows its focus and Return to open its project, Escape to
+close a message; and it
 is checked through screenshots, its console lines and its files. Xvfb has no
 window manager, so the keyboard focus follows the pointer: the pointer rests
 over the window that is typed into. win_probe.exe asks the system for window
@@ -205,15 +206,31 @@ def key(*names):
     time.sleep(0.3)
 
 
-def accent_pixels(shot, client, size, scale):
-    """How many pixels of the page below the app bar have the accent colour."""
+def page_colours(shot, client, size, scale):
+    """The colours of the page below the app bar and how many pixels have each."""
     top = round(APP_BAR_HEIGHT * scale)
     out = subprocess.run(["convert", shot, "-crop", f"{size[0]}x{size[1] - top}+{client[0]}+{client[1] + top}",
                           "+repage", "-format", "%c", "histogram:info:-"],
                          check=True, stdout=subprocess.PIPE, text=True).stdout
     # Lines such as "   3900: (0,171,132) #00AB84 srgb(0,171,132)".
-    wanted = "#%02X%02X%02X" % ACCENT
-    return sum(int(line.split(":")[0]) for line in out.splitlines() if wanted in line.upper())
+    colours = {}
+    for line in out.splitlines():
+        m = re.match(r"\s*(\d+):\s*\(\s*(\d+),\s*(\d+),\s*(\d+)", line)
+        if m:
+            colours[tuple(int(v) for v in m.groups()[1:])] = int(m.group(1))
+    return colours
+
+
+def accent_pixels(shot, client, size, scale):
+    """How many pixels of the page below the app bar have the accent colour."""
+    return page_colours(shot, client, size, scale).get(ACCENT, 0)
+
+
+def table_focused(window):
+    """Whether the project table has the keyboard focus: it outlines its
+    current row's "Open Project" in the darkened accent colour."""
+    colours = page_colours(screenshot("focus"), window[4:6], window[6:8], 1.0)
+    return sum(n for (r, g, b), n in colours.items() if r < 16 and 96 <= g <= 116 and 72 <= b <= 92) >= 100
 
 
 def painted(client, size, scale):
@@ -344,9 +361,13 @@ def import_and_report(window, survey):
     shot = screenshot("project_table")
     shutil.copy(shot, os.path.join(SHOTS, "windows_project_table.png"))
 
-    # The focus is back on "Import Project"; the table follows it.
-    screenshot("focus-after-message")
-    key("Tab")
+    # Tab, as a keyboard user does, until the table has the focus.
+    for _ in range(12):
+        key("Tab")
+        if table_focused(window):
+            break
+    else:
+        raise TimeoutError("timed out tabbing to the project table")
     screenshot("table-focused")
     key("Return")
     wait_for("the detail page", lambda: "buildProjectInfo" in program.console(), 30)
