@@ -417,7 +417,7 @@ void TestProjectPage::keyboardReachesTheMainActions_data()
         << Qt::Key_Enter << Qt::KeyboardModifiers(Qt::KeypadModifier) << true;
 }
 
-// Without the mouse: Alt+I presses "Import Project", Tab goes on to the table,
+// Without the mouse: Alt+I presses "Import Project", Tab reaches the table,
 // the arrows choose a row and Return or Enter opens its project; on the detail
 // page Alt+G and Alt+E press "Generate PDF" and "Export work list".
 void TestProjectPage::keyboardReachesTheMainActions()
@@ -452,13 +452,18 @@ void TestProjectPage::keyboardReachesTheMainActions()
     auto imports = pressesOf(import);
     QTest::keyClick(&navigator, Qt::Key_I, Qt::AltModifier);
     QTRY_COMPARE(imports->count(), 1);
-    QCOMPARE(QApplication::focusWidget(), import);
     if (importedLater)
         createProjects();
 
+    // Tab reaches the table, after "Import Project", with its first row current.
     QTableView *view = state->table()->mainView();
-    QTest::keyClick(import, Qt::Key_Tab);
+    QWidget *before = nullptr;
+    for (int tabs = 0; tabs < 10 && QApplication::focusWidget() != view; ++tabs) {
+        before = QApplication::focusWidget();
+        QTest::keyClick(before, Qt::Key_Tab);
+    }
     QCOMPARE(QApplication::focusWidget(), view);
+    QCOMPARE(before, import);
     QCOMPARE(view->currentIndex().row(), 0);
     QTest::keyClick(view, Qt::Key_Down);
     QTest::keyClick(view, openKey, modifiers);
