@@ -14,6 +14,7 @@
 #include "utils/detach.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -97,6 +99,8 @@ private Q_SLOTS:
     void qtDialogs_clickBesideOrEscapeCloseWithoutAnswer_data();
     void qtDialogs_clickBesideOrEscapeCloseWithoutAnswer();
     void qtDialogs_progressClosesOnlyByItsOpener();
+    void qtDialogs_focusGoesBackWhereItWas_data();
+    void qtDialogs_focusGoesBackWhereItWas();
     void qtDialogs_choiceAnswersWithTheItem_data();
     void qtDialogs_choiceAnswersWithTheItem();
 
@@ -310,6 +314,50 @@ void TestPlatform::qtDialogs_clickBesideOrEscapeCloseWithoutAnswer()
     QTRY_VERIFY(pending.done);
     QCOMPARE(pending.answer, Answer());
     QCOMPARE(platform::dialogs().openCount(), 0);
+}
+
+void TestPlatform::qtDialogs_focusGoesBackWhereItWas_data()
+{
+    QTest::addColumn<bool>("openedWhileInactive");
+    QTest::newRow("window active") << false;
+    QTest::newRow("opened while another window was active") << true;
+}
+
+// A keyboard user goes on from where the focus was before the message, also
+// when the message opened while another window (a system chooser closing) was
+// still active.
+void TestPlatform::qtDialogs_focusGoesBackWhereItWas()
+{
+    QFETCH(bool, openedWhileInactive);
+    QWidget *host = makeHost();
+    auto *first = new QPushButton(QStringLiteral("first"), host);
+    auto *focused = new QPushButton(QStringLiteral("second"), host);
+    first->show();
+    focused->move(0, 40);
+    focused->show();
+    host->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(host));
+    focused->setFocus();
+    QCOMPARE(QApplication::focusWidget(), focused);
+
+    QWidget other;
+    if (openedWhileInactive) {
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+    }
+    PendingMessage pending;
+    pending.start(platform::dialogs(), "import Project", "Done !", {{QStringLiteral("Ok"), QStringLiteral("Ok")}});
+    if (openedWhileInactive) {
+        other.hide();
+        host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(host));
+    }
+    QWidget *overlay = topOverlay(host);
+    QVERIFY(overlay);
+    QTest::keyClick(buttonNamed(overlay, "Ok"), Qt::Key_Escape);
+    QTRY_VERIFY(pending.done);
+    QCOMPARE(QApplication::focusWidget(), focused);
 }
 
 void TestPlatform::qtDialogs_choiceAnswersWithTheItem_data()

@@ -1,6 +1,6 @@
 // The project table page: routes, the table read from the stores, its geometry,
-// row diagnostics, the leak-detail hint, pull to refresh, opening a project, and
-// the deletion of a project with its files, leaks and customer.
+// row diagnostics, the leak-detail hint, pull to refresh, opening a project (with
+// the mouse and from the keyboard), and the deletion of a project with its files, leaks and customer.
 
 #include "fake_services.h"
 #include "fixtures.h"
@@ -19,6 +19,7 @@
 #include "pages/project/project_table_model.h"
 #include "state/stores.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -128,6 +129,8 @@ private Q_SLOTS:
     void leakDetailHintShowsAfterEveryProjectChange();
     void pullToRefreshReloadsNothing();
     void openProjectPushesTheDetailPage();
+    void keyboardReachesTheMainActions_data();
+    void keyboardReachesTheMainActions();
 
     void deletion_notConfirmed_data();
     void deletion_notConfirmed();
@@ -402,6 +405,84 @@ void TestProjectPage::openProjectPushesTheDetailPage()
     QCOMPARE(fakes.dialogs->shown().size(), 0);
     navigator.pop();
     QCOMPARE(navigator.topPage(), page);
+}
+
+void TestProjectPage::keyboardReachesTheMainActions_data()
+{
+    QTest::addColumn<Qt::Key>("openKey");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("importedLater"); // the projects come after the page is shown
+    QTest::newRow("Return") << Qt::Key_Return << Qt::KeyboardModifiers() << false;
+    QTest::newRow("keypad Enter, projects imported later")
+        << Qt::Key_Enter << Qt::KeyboardModifiers(Qt::KeypadModifier) << true;
+}
+
+// Without the mouse: Alt+I presses "Import Project", Tab reaches the table,
+// the arrows choose a row and Return or Enter opens its project; on the detail
+// page Alt+G and Alt+E press "Generate PDF" and "Export work list".
+void TestProjectPage::keyboardReachesTheMainActions()
+{
+    QFETCH(Qt::Key, openKey);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, importedLater);
+    TestEnv env;
+    FakePlatform fakes;
+    auto createProjects = [] {
+        waitTask(stores::get<ProjectState>().createProject(fixtures::project("P1")));
+        waitTask(stores::get<ProjectState>().createProject(fixtures::project("P2")));
+    };
+    if (!importedLater)
+        createProjects();
+    Navigator::setTransitionDuration(0);
+    Navigator navigator;
+    navigator.resize(1100, 700);
+    auto *page = routes::resolve(RouteSettings{routes::project});
+    navigator.push(page);
+    navigator.show();
+    QVERIFY(QTest::qWaitForWindowActive(&navigator));
+    MyProjectPageState *state = page->findChild<MyProjectPage *>()->state();
+
+    // What the buttons start is tested elsewhere: here only that they are pressed.
+    auto pressesOf = [](QPushButton *button) {
+        QObject::disconnect(button, &QAbstractButton::clicked, nullptr, nullptr);
+        return std::make_unique<QSignalSpy>(button, &QAbstractButton::clicked);
+    };
+    QPushButton *import = state->importButton();
+    QCOMPARE(import->accessibleName(), QStringLiteral("Import Project"));
+    auto imports = pressesOf(import);
+    QTest::keyClick(&navigator, Qt::Key_I, Qt::AltModifier);
+    QTRY_COMPARE(imports->count(), 1);
+    if (importedLater)
+        createProjects();
+
+    // Tab reaches the table, after "Import Project", with its first row current.
+    QTableView *view = state->table()->mainView();
+    QWidget *before = nullptr;
+    for (int tabs = 0; tabs < 10 && QApplication::focusWidget() != view; ++tabs) {
+        before = QApplication::focusWidget();
+        QTest::keyClick(before, Qt::Key_Tab);
+    }
+    QCOMPARE(QApplication::focusWidget(), view);
+    QCOMPARE(before, import);
+    QCOMPARE(view->currentIndex().row(), 0);
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, openKey, modifiers);
+    QCOMPARE(navigator.depth(), 2);
+    auto *frame = qobject_cast<MyScaffold *>(navigator.topPage());
+    QVERIFY(frame);
+    auto *detail = qobject_cast<MyProjectDetailPage *>(frame->content());
+    QVERIFY(detail);
+    detail->build();
+    QCOMPARE(detail->lastBuild()->project.id, QStringLiteral("P2"));
+
+    for (const auto &[key, name] : {std::pair{Qt::Key_G, "Generate PDF"}, {Qt::Key_E, "Export work list"}}) {
+        QPushButton *button = detail->button(QString::fromLatin1(name));
+        QCOMPARE(button->accessibleName(), QString::fromLatin1(name));
+        auto presses = pressesOf(button);
+        QTest::keyClick(&navigator, key, Qt::AltModifier);
+        QTRY_COMPARE(presses->count(), 1);
+    }
+    QCOMPARE(fakes.dialogs->shown().size(), 0);
 }
 
 namespace {

@@ -18,7 +18,7 @@ ZIP="$("$SOURCE_DIR/scripts/build_windows.sh" "$WINDOWS_DIR" | tail -1)"
 [ -f "$ZIP" ] || { echo "FAIL: no zip from scripts/build_windows.sh"; exit 1; }
 
 x86_64-w64-mingw32-gcc-posix -O1 -Wall -Wextra -Werror -I"$SOURCE_DIR/host/include" \
-  -o "$WORK/win_probe.exe" "$SOURCE_DIR/tests/windows/win_probe.c"
+  -o "$WORK/win_probe.exe" "$SOURCE_DIR/tests/windows/win_probe.c" -lgdi32
 
 # A display of its own; wine's desktop is the whole screen.
 for display in $(seq 140 180); do

@@ -104,7 +104,10 @@ DialogOverlay *QtDialogs::open(const QString &title, bool dismissible, DialogRes
     }
     QObject::connect(overlay, &QObject::destroyed, m_context.get(), [this] { dropDestroyed(); });
 
-    m_stack.push_back(Entry{overlay, result, QApplication::focusWidget()});
+    // The focus goes back to the window's own focus widget, which it keeps
+    // while another window is active (a system folder chooser just closing).
+    QWidget *previousFocus = host ? host->focusWidget() : QApplication::focusWidget();
+    m_stack.push_back(Entry{overlay, result, previousFocus});
     return overlay;
 }
 

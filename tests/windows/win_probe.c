@@ -7,6 +7,13 @@
  *   win_probe wait TITLE SECONDS  waits until a window TITLE exists (exit 1 if not)
  *   win_probe close TITLE         asks the window to close, as its close box does
  *   win_probe can-launch URL      what the URL plug-in beside it answers for URL
+ *   win_probe use-font FACE       makes FACE the font of the system's texts
+ *                                 (captions, menus, messages, status, icons),
+ *                                 kept in the prefix's registry
+ *   win_probe fonts [FACE...]     the faces the system gives for its message
+ *                                 font and for each FACE asked for, one
+ *                                 "asked<TAB>given" line each, then one
+ *                                 "family<TAB>name" line per font family
  *
  * Titles and addresses are UTF-8. Not shipped.
  */
@@ -32,6 +39,110 @@ static HWND find(const char *title)
     HWND window = FindWindowW(NULL, name);
     free(name);
     return window;
+}
+
+static void printUtf8(const wchar_t *text)
+{
+    char buffer[4 * LF_FACESIZE + 1];
+    if (!WideCharToMultiByte(CP_UTF8, 0, text, -1, buffer, (int)sizeof(buffer), NULL, NULL))
+        buffer[0] = 0;
+    fputs(buffer, stdout);
+}
+
+static int useFont(const char *face)
+{
+    wchar_t *name = wide(face);
+    NONCLIENTMETRICSW metrics;
+    LOGFONTW icons;
+    metrics.cbSize = sizeof(metrics);
+    int ok = SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)
+             && SystemParametersInfoW(SPI_GETICONTITLELOGFONT, sizeof(icons), &icons, 0);
+    if (ok) {
+        LOGFONTW *fonts[] = {&metrics.lfCaptionFont, &metrics.lfSmCaptionFont, &metrics.lfMenuFont,
+                             &metrics.lfStatusFont, &metrics.lfMessageFont, &icons};
+        for (size_t i = 0; i < sizeof(fonts) / sizeof(fonts[0]); ++i) {
+            memset(fonts[i]->lfFaceName, 0, sizeof(fonts[i]->lfFaceName));
+            wcsncpy(fonts[i]->lfFaceName, name, LF_FACESIZE - 1);
+        }
+        const UINT flags = SPIF_UPDATEINIFILE | SPIF_SENDCHANGE;
+        ok = SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof(metrics), &metrics, flags)
+             && SystemParametersInfoW(SPI_SETICONTITLELOGFONT, sizeof(icons), &icons, flags);
+    }
+    free(name);
+    if (!ok)
+        fprintf(stderr, "the system fonts could not be set (error %lu)\n", GetLastError());
+    return ok ? 0 : 1;
+}
+
+/* The family of the font file GDI selects for a font as a program asks for it
+   (GetTextFace would answer a substitute's name). */
+static void printGiven(HDC dc, const LOGFONTW *asked)
+{
+    wchar_t given[LF_FACESIZE] = L"";
+    HFONT font = CreateFontIndirectW(asked);
+    HGDIOBJ before = SelectObject(dc, font);
+    const UINT size = GetOutlineTextMetricsW(dc, 0, NULL);
+    OUTLINETEXTMETRICW *metrics = size ? (OUTLINETEXTMETRICW *)calloc(1, size) : NULL;
+    if (metrics && GetOutlineTextMetricsW(dc, size, metrics))
+        wcsncpy(given, (const wchar_t *)((const char *)metrics + (size_t)metrics->otmpFamilyName), LF_FACESIZE - 1);
+    else
+        GetTextFaceW(dc, LF_FACESIZE, given);
+    free(metrics);
+    SelectObject(dc, before);
+    DeleteObject(font);
+    printUtf8(asked->lfFaceName);
+    putchar('\t');
+    printUtf8(given);
+    putchar('\n');
+}
+
+static int CALLBACK printFamily(const LOGFONTW *font, const TEXTMETRICW *metric, DWORD type, LPARAM seen)
+{
+    (void)metric;
+    (void)type;
+    /* Each family comes once per character set; print it once. */
+    wchar_t *names = (wchar_t *)seen;
+    const size_t length = wcslen(font->lfFaceName);
+    for (const wchar_t *at = names; *at; at += wcslen(at) + 1)
+        if (wcscmp(at, font->lfFaceName) == 0)
+            return 1;
+    wchar_t *end = names;
+    while (*end)
+        end += wcslen(end) + 1;
+    if ((size_t)(end - names) + length + 2 > 65536)
+        return 1;
+    wcscpy(end, font->lfFaceName);
+    end[length + 1] = 0;
+    fputs("family\t", stdout);
+    printUtf8(font->lfFaceName);
+    putchar('\n');
+    return 1;
+}
+
+static int listFonts(int count, char **faces)
+{
+    NONCLIENTMETRICSW metrics;
+    metrics.cbSize = sizeof(metrics);
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0))
+        return 1;
+    HDC dc = GetDC(NULL);
+    printGiven(dc, &metrics.lfMessageFont);
+    for (int i = 0; i < count; ++i) {
+        LOGFONTW asked = metrics.lfMessageFont;
+        wchar_t *name = wide(faces[i]);
+        memset(asked.lfFaceName, 0, sizeof(asked.lfFaceName));
+        wcsncpy(asked.lfFaceName, name, LF_FACESIZE - 1);
+        free(name);
+        printGiven(dc, &asked);
+    }
+    LOGFONTW all;
+    memset(&all, 0, sizeof(all));
+    all.lfCharSet = DEFAULT_CHARSET;
+    wchar_t *seen = (wchar_t *)calloc(65536, sizeof(wchar_t));
+    EnumFontFamiliesExW(dc, &all, printFamily, (LPARAM)seen, 0);
+    free(seen);
+    ReleaseDC(NULL, dc);
+    return 0;
 }
 
 static const VxrUrlLauncherApi *g_launcher;
@@ -103,6 +214,10 @@ int main(int argc, char **argv)
     }
     if (argc >= 3 && strcmp(argv[1], "can-launch") == 0)
         return canLaunch(argv[2]);
-    fprintf(stderr, "usage: win_probe rect|wait|close|can-launch ...\n");
+    if (argc >= 3 && strcmp(argv[1], "use-font") == 0)
+        return useFont(argv[2]);
+    if (argc >= 2 && strcmp(argv[1], "fonts") == 0)
+        return listFonts(argc - 2, argv + 2);
+    fprintf(stderr, "usage: win_probe rect|wait|close|can-launch|use-font|fonts ...\n");
     return 2;
 }

@@ -19,9 +19,22 @@ name (C:\\users\\Zoë-日本) the ANSI code page cannot hold:
      has a handler for its scheme.
 
 Wine does not bridge Windows accessibility to AT-SPI, so the program is driven
-with xdotool at the places its page puts its buttons (96 DPI), and checked
-through screenshots, its console lines and its files. win_probe.exe asks the
-system for window rectangles and closes windows as their close box does.
+from the keyboard, as a keyboard user drives it: the buttons' mnemonics (Alt+I
+"Import Project", Alt+G "Generate PDF", Alt+E "Export work list"), Tab until
+the project table shows its focus and Return to open its project, Escape to
+close a message; and it
+is checked through screenshots, its console lines and its files. Xvfb has no
+window manager, so the keyboard focus follows the pointer: the pointer rests
+over the window that is typed into. win_probe.exe asks the system for window
+rectangles and fonts, sets the system font and closes windows as their close box
+does.
+
+Nothing of the machine's fonts or locale reaches the prefix: wine's fontconfig
+sees only the DejaVu faces copied into WORK_DIR/fonts (fonts-dejavu-core), the
+system font (captions, menus, messages: the default font of a Qt program) and
+the dialog font "MS Shell Dlg" are DejaVu Sans, and wine runs in the C.UTF-8
+locale. Wine's own fonts, where a package installs them, stay installed but
+unused by the program.
 """
 import os
 import re
@@ -32,6 +45,7 @@ import sys
 import time
 import zipfile
 from contextlib import closing
+from xml.sax.saxutils import escape
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import journey  # noqa: E402  (the survey folder and the PNG writer of the Linux journey)
@@ -46,12 +60,15 @@ WINDOWS_USER = "Zoë-日本"
 
 APP_BAR = (0xFF, 0xE0, 0x00)
 ACCENT = (0x00, 0xAB, 0x84)
-# Client-area places at 96 DPI of what the test presses.
-IMPORT_BUTTON = (311, 116)
-OPEN_PROJECT = (1146, 217)
-GENERATE_PDF = (300, 119)
-EXPORT_WORK_LIST = (306, 149)
-BESIDE_DIALOG = (120, 600)  # the lower side menu, empty
+APP_BAR_HEIGHT = 56  # at 96 DPI
+
+# The fonts wine sees, from fonts-dejavu-core; the system's texts are set in UI_FONT.
+FONT_SOURCE = "/usr/share/fonts/truetype/dejavu"
+FONT_FILES = ("DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf",
+              "DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf")
+UI_FONT = "DejaVu Sans"
+FONTS = os.path.join(WORK, "fonts")
+FONTCONFIG = os.path.join(WORK, "fonts.conf")
 
 CUSTOMER_NAME = "Acme Compressed Air Ltd"
 COMPANY_NAME = "Leak Hunters GmbH"
@@ -70,7 +87,9 @@ def env():
     # characters outside the ANSI code page, as a user named in another script
     # on a Western system has: every file the program writes goes through it.
     e.update(WINEPREFIX=PREFIX, WINEDEBUG="-all", HOME=HOME, WINEDLLOVERRIDES="mscoree,mshtml=",
-             USER=WINDOWS_USER, LOGNAME=WINDOWS_USER)
+             USER=WINDOWS_USER, LOGNAME=WINDOWS_USER,
+             FONTCONFIG_FILE=FONTCONFIG, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+    e.pop("LANGUAGE", None)
     return e
 
 
@@ -173,28 +192,68 @@ class Program:
             print(f"{self.label}: closed, exit code 0", flush=True)
 
 
-def click(client, at, scale=1.0):
-    x = client[0] + round(at[0] * scale)
-    y = client[1] + round(at[1] * scale)
-    # Arrive with a motion inside the widget, as a hand does: the table's
-    # painted buttons follow the pointer.
-    subprocess.run(["xdotool", "mousemove", "--sync", str(x - 6), str(y - 3)], check=True)
-    time.sleep(0.2)
+def point_into(rect):
+    """Rests the pointer in the middle of a window (a win_probe rectangle), so
+    that the keys typed next go to it: without a window manager the X focus
+    follows the pointer."""
+    x, y = rect[4] + rect[6] // 2, rect[5] + rect[7] // 2
     subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
     time.sleep(0.3)
-    subprocess.run(["xdotool", "click", "1"], check=True)
 
 
 def key(*names):
-    subprocess.run(["xdotool", "key", *names], check=True)
+    subprocess.run(["xdotool", "key", "--delay", "100", *names], check=True)
+    time.sleep(0.3)
 
 
-def painted(client, scale):
-    """The app bar and the "Import Project" button are on screen."""
+def page_colours(shot, client, size, scale):
+    """The colours of the page below the app bar and how many pixels have each."""
+    top = round(APP_BAR_HEIGHT * scale)
+    out = subprocess.run(["convert", shot, "-crop", f"{size[0]}x{size[1] - top}+{client[0]}+{client[1] + top}",
+                          "+repage", "-format", "%c", "histogram:info:-"],
+                         check=True, stdout=subprocess.PIPE, text=True).stdout
+    # Lines such as "   3900: (0,171,132) #00AB84 srgb(0,171,132)".
+    colours = {}
+    for line in out.splitlines():
+        m = re.match(r"\s*(\d+):\s*\(\s*(\d+),\s*(\d+),\s*(\d+)", line)
+        if m:
+            colours[tuple(int(v) for v in m.groups()[1:])] = int(m.group(1))
+    return colours
+
+
+def accent_pixels(shot, client, size, scale):
+    """How many pixels of the page below the app bar have the accent colour."""
+    return page_colours(shot, client, size, scale).get(ACCENT, 0)
+
+
+def table_focused(window):
+    """Whether the project table has the keyboard focus: it outlines its
+    current row's "Open Project" in the darkened accent colour."""
+    colours = page_colours(screenshot("focus"), window[4:6], window[6:8], 1.0)
+    return sum(n for (r, g, b), n in colours.items() if r < 16 and 96 <= g <= 116 and 72 <= b <= 92) >= 100
+
+
+def painted(client, size, scale):
+    """The app bar and the accent-coloured "Import Project" button are on screen
+    (wherever the page's fonts put the button)."""
     shot = screenshot("painting")
     bar = pixel(shot, client[0] + round(600 * scale), client[1] + round(20 * scale))
-    button = pixel(shot, client[0] + round(IMPORT_BUTTON[0] * scale), client[1] + round((IMPORT_BUTTON[1] - 8) * scale))
-    return shot if bar == APP_BAR and button == ACCENT else None
+    return shot if bar == APP_BAR and accent_pixels(shot, client, size, scale) >= 1000 * scale * scale else None
+
+
+def dimmed(client):
+    """Whether a dialog covers the window: its overlay dims the app bar."""
+    return pixel(screenshot("dialog"), client[0] + 600, client[1] + 20) != APP_BAR
+
+
+def close_message(client, what):
+    """Closes the message dialog on top with Escape, as a keyboard user does,
+    once it is there: Escape on the page itself would go back a page."""
+    wait_for(what, lambda: dimmed(client), 30)
+    time.sleep(1)
+    screenshot(what.replace(" ", "-"))
+    key("Escape")
+    wait_for(f"{what} to close", lambda: not dimmed(client), 30)
 
 
 def check_window(program, expected, scale, label):
@@ -205,12 +264,12 @@ def check_window(program, expected, scale, label):
         print(f"{label}: window at ({rect[0]}, {rect[1]}), {rect[2]} x {rect[3]}", flush=True)
     client = rect[4:6]
     try:
-        shot = wait_for("the painted page", lambda: painted(client, scale), 60)
+        shot = wait_for("the painted page", lambda: painted(client, rect[6:8], scale), 60)
         shutil.copy(shot, os.path.join(SHOTS, label + ".png"))
     except TimeoutError:
         shot = screenshot(label + "-unpainted")
         fail(f"{label}: the page is not painted inside the window (see {shot})")
-    return client
+    return rect
 
 
 def expected_schema():
@@ -276,21 +335,22 @@ def seed_customer_and_company():
                            " 'Austria', '')", (journey.PROJECT_ID, now, now, CUSTOMER_NAME))
 
 
-def import_and_report(client, survey):
-    click(client, IMPORT_BUTTON)
+def import_and_report(window, survey):
+    client = window[4:6]
+    point_into(window)
+    key("alt+i")
     dialog = wait_for("the folder chooser", lambda: window_rect("Select Folder"), 60)
     time.sleep(1)
-    # The chooser's name field: above its buttons, in the middle.
-    field = (dialog[4] + dialog[6] // 2 + 40, dialog[5] + dialog[7] - 43)
-    subprocess.run(["xdotool", "mousemove", "--sync", str(field[0]), str(field[1]), "click", "1"], check=True)
+    # The chooser opens with its name field focused.
+    point_into(dialog)
     windows_path = "Z:" + survey.replace("/", "\\")
     subprocess.run(["xdotool", "type", "--delay", "20", windows_path], check=True)
+    screenshot("folder-chooser")
     key("Return")
     program.wait_line("import completed", 60)
-    time.sleep(1)
-    screenshot("import-done")
-    click(client, BESIDE_DIALOG)  # "Done !" closes with a click beside it
-    time.sleep(1)
+    wait_for("the folder chooser to close", lambda: not window_rect("Select Folder"), 30)
+    point_into(window)
+    close_message(client, "the import's message")
     with closing(sqlite3.connect(os.path.join(APP_DIR, "vxr.db"))) as connection, connection:
         leaks = connection.execute("SELECT count(*) FROM leak WHERE project_id = ?", (journey.PROJECT_ID,)).fetchone()[0]
     if leaks != 3:
@@ -301,20 +361,23 @@ def import_and_report(client, survey):
     shot = screenshot("project_table")
     shutil.copy(shot, os.path.join(SHOTS, "windows_project_table.png"))
 
-    for _ in range(2):
-        click(client, OPEN_PROJECT)
-        try:
-            wait_for("the detail page", lambda: "buildProjectInfo" in program.console(), 10)
+    # Tab, as a keyboard user does, until the table has the focus.
+    for _ in range(12):
+        key("Tab")
+        if table_focused(window):
             break
-        except TimeoutError:
-            pass
+    else:
+        raise TimeoutError("timed out tabbing to the project table")
+    screenshot("table-focused")
+    key("Return")
+    wait_for("the detail page", lambda: "buildProjectInfo" in program.console(), 30)
     time.sleep(2)
-    click(client, GENERATE_PDF)
+    key("alt+g")
     report = wait_for("the report in Documents", lambda: [f for f in os.listdir(DOCUMENTS)
                                                          if f.startswith("report_") and f.endswith(".pdf")], 90)
     time.sleep(2)
-    screenshot("report-done")
-    click(client, BESIDE_DIALOG)  # the success dialog closes without an answer: nothing is opened
+    # The success dialog closes without an answer: nothing is opened.
+    close_message(client, "the report's message")
     path = os.path.join(DOCUMENTS, report[0])
     text = subprocess.run(["pdftotext", "-layout", path, "-"], check=True, stdout=subprocess.PIPE, text=True).stdout
     for expected in (journey.PROJECT_NAME, CUSTOMER_NAME, COMPANY_NAME):
@@ -324,11 +387,10 @@ def import_and_report(client, survey):
 
     # The work list: XLSX written by libxlsxwriter inside the Windows program,
     # and CSV, both in the documents folder.
-    click(client, EXPORT_WORK_LIST)
+    key("alt+e")
     lists = wait_for("the work list in Documents", lambda: sorted(
         f for f in os.listdir(DOCUMENTS) if f.startswith("worklist_") and f.endswith((".csv", ".xlsx"))) or None, 30)
-    time.sleep(1)
-    click(client, BESIDE_DIALOG)
+    close_message(client, "the work list's message")
     xlsx = [os.path.join(DOCUMENTS, f) for f in lists if f.endswith(".xlsx")]
     if len(lists) != 2 or not xlsx:
         fail(f"the work list files: {lists}")
@@ -387,7 +449,60 @@ def make_prefix():
     raise SystemExit("FAIL: wine could not make a working prefix (output above)")
 
 
+def prepare_fonts():
+    """The fonts wine is given, and a fontconfig configuration that names only
+    them: no system or user font folder and none of the system's aliases (with
+    those, a font package decides which face stands in for a Windows name)."""
+    os.makedirs(FONTS, exist_ok=True)
+    for name in FONT_FILES:
+        source = os.path.join(FONT_SOURCE, name)
+        if not os.path.exists(source):
+            raise SystemExit(f"FAIL: no {source}: install fonts-dejavu-core (scripts/deps.sh)")
+        shutil.copy(source, FONTS)
+    with open(FONTCONFIG, "w", encoding="utf-8") as f:
+        f.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n<fontconfig>\n'
+                f"  <dir>{escape(FONTS)}</dir>\n"
+                f"  <cachedir>{escape(os.path.join(WORK, 'fontconfig-cache'))}</cachedir>\n</fontconfig>\n")
+
+
+def machine_font_families():
+    """The font families the machine's own fontconfig offers."""
+    listing = subprocess.run(["fc-list", "--format", "%{family}\\n"],
+                             check=False, stdout=subprocess.PIPE, text=True).stdout
+    return {name.strip() for line in listing.splitlines() for name in line.split(",") if name.strip()}
+
+
+def set_fonts():
+    """Sets the prefix's system font, which a Qt program takes as its default,
+    and the dialog font of wine's own dialogs to UI_FONT, and checks that the
+    program is given that face and that none of the machine's other fonts
+    reached the prefix."""
+    used = probe("use-font", UI_FONT)
+    if used.returncode != 0:
+        raise SystemExit(f"FAIL: the system font could not be set: {used.stdout}{used.stderr}")
+    substitutes = os.path.join(WORK, "font-substitutes.reg")
+    with open(substitutes, "w", encoding="ascii") as f:
+        f.write("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes]\n"
+                f'"MS Shell Dlg"="{UI_FONT}"\n"MS Shell Dlg 2"="{UI_FONT}"\n')
+    wine("regedit", "/S", substitutes)
+    subprocess.run(["wineserver", "-w"], env=env(), check=True, timeout=120)
+
+    answer = probe("fonts", "MS Shell Dlg", "MS Shell Dlg 2").stdout.splitlines()
+    given = [(line.split("\t") + [""])[:2] for line in answer if not line.startswith("family\t")]
+    families = {line.split("\t", 1)[1] for line in answer if line.startswith("family\t")}
+    ours = {"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif"}
+    leaked = sorted((families & machine_font_families()) - ours)
+    wrong = [f"{asked} -> {face}" for asked, face in given if face != UI_FONT]
+    if len(given) != 3 or wrong or leaked:
+        fail(f"the prefix's fonts are not the test's: system font and dialog fonts {given} (expected {UI_FONT}),"
+             f" the machine's fonts seen by wine {leaked}")
+    else:
+        print(f"fonts: the system and dialog fonts are {UI_FONT}; wine offers {sorted(families)}", flush=True)
+
+
+prepare_fonts()
 make_prefix()
+set_fonts()
 
 try:
     # 1. First start at 96 DPI.
@@ -402,8 +517,8 @@ try:
     survey = os.path.join(WORK, "survey")
     journey.make_survey(survey)
     program = Program("journey", PROGRAM)
-    client = check_window(program, (10, 10, 1280, 720), 1.0, "96 DPI again")
-    import_and_report(client, survey)
+    window = check_window(program, (10, 10, 1280, 720), 1.0, "96 DPI again")
+    import_and_report(window, survey)
     program.close()
     check_database_file_alone()
 

@@ -93,8 +93,9 @@ void MyProjectPageState::build()
     m_hint->setVisible(false);
     column->addWidget(m_hint);
 
-    m_import = new QPushButton(QStringLiteral("Import Project"), content);
-    m_import->setAccessibleName(m_import->text());
+    // Alt+I presses it from the keyboard.
+    m_import = new QPushButton(QStringLiteral("&Import Project"), content);
+    m_import->setAccessibleName(QStringLiteral("Import Project"));
     m_import->setCursor(Qt::PointingHandCursor);
     theme::styleAccentButton(m_import);
     connect(m_import, &QPushButton::clicked, this, [this] { flows::detach(importProjectPressed()); });
@@ -107,6 +108,8 @@ void MyProjectPageState::build()
     m_table = new ProjectTable(m_model, m_refresh, content);
     column->addWidget(m_table);
     column->addStretch();
+    // Tab goes from "Import Project" to the table.
+    QWidget::setTabOrder(m_import, m_table->mainView());
 
     connect(m_table, &ProjectTable::firstColumnRowPainted, this, [this](int row) {
         if (markBuilt(m_firstColumnBuilt, row, m_model->rowCount()))

@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -86,6 +87,13 @@ void ProjectCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         painter->setPen(Qt::white);
         const QString label = QStringLiteral("Open Project");
         painter->drawText(button, Qt::AlignCenter, opt.fontMetrics.elidedText(label, Qt::ElideRight, button.width() - 4));
+        // The row Return opens, while the table has the keyboard focus.
+        const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+        if (view && view->hasFocus() && view->currentIndex().row() == index.row()) {
+            painter->setPen(QPen(theme::accent().darker(160), 2));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(QRectF(button).adjusted(-2, -2, 2, 2), 5, 5);
+        }
         const QRect trash = deleteButtonRect(option.rect);
         paintTrashIcon(*painter, QRectF(trash.center().x() - 10, trash.center().y() - 10, 20, 20),
                        QColor(0x61, 0x61, 0x61));
@@ -185,6 +193,12 @@ ProjectTable::ProjectTable(ProjectTableModel *model, RefreshController *refresh,
     m_main->setColumnHidden(ProjectTableModel::NumberColumn, true);
     m_main->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_main->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // From the keyboard: Tab comes in and goes on, the arrows move between the
+    // rows, and Return or Enter opens the current row's project.
+    m_main->setTabKeyNavigation(false);
+    m_main->installEventFilter(this);
+    connect(m_main->selectionModel(), &QItemSelectionModel::currentRowChanged, m_main->viewport(),
+            qOverload<>(&QWidget::update));
 
     connect(m_main->verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(),
             &QScrollBar::setValue);
@@ -237,6 +251,20 @@ QRect ProjectTable::deleteButtonRect(int row) const
 
 bool ProjectTable::eventFilter(QObject *watched, QEvent *event)
 {
+    // Coming in from the keyboard, the first row is the current one, also when
+    // the rows came after the view was made.
+    if (watched == m_main && event->type() == QEvent::FocusIn && !m_main->currentIndex().isValid()
+        && m_main->model()->rowCount() > 0)
+        m_main->setCurrentIndex(m_main->model()->index(0, ProjectTableModel::NameColumn));
+    if (watched == m_main && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool open = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+                          && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (open && m_main->currentIndex().isValid()) {
+            Q_EMIT openRequested(m_main->currentIndex().row());
+            return true;
+        }
+    }
     // Pulling beyond the top (the wheel or touchpad turned upwards while the
     // first row is at the top) refreshes.
     if (event->type() == QEvent::Wheel

@@ -32,7 +32,8 @@ private:
 };
 
 // Paints the cells of one of the two table views: texts with a small inset, the
-// "Open Project" button and the delete icon, and a thin line under every row.
+// "Open Project" button (outlined on the current row while the view has the
+// keyboard focus) and the delete icon, and a thin line under every row.
 // Reports the first painting of each row (rows are built when first shown).
 class ProjectCellDelegate : public QStyledItemDelegate
 {
@@ -57,7 +58,9 @@ Q_SIGNALS:
 
 // The project table: a fixed header row and a frozen first column ("No") beside
 // the scrolling columns. Two views share the model; the frozen one follows the
-// vertical scroll bar of the other. Both scroll bars are always shown.
+// vertical scroll bar of the other. Both scroll bars are always shown. From the
+// keyboard, Tab enters and leaves the scrolling view, the arrows move between
+// rows and Return or Enter opens the current row's project.
 class ProjectTable : public QWidget
 {
     Q_OBJECT

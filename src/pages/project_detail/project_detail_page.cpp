@@ -54,8 +54,9 @@ MyProjectDetailPage::MyProjectDetailPage(const Project &project, QWidget *parent
 
     column->addWidget(heading(QStringLiteral("Leak Detail"), 16, content));
     column->addWidget(widgets::divider(content));
-    m_generate = new QPushButton(QStringLiteral("Generate PDF"), content);
-    m_generate->setAccessibleName(m_generate->text());
+    // Alt+G and Alt+E press the page's main actions from the keyboard.
+    m_generate = new QPushButton(QStringLiteral("&Generate PDF"), content);
+    m_generate->setAccessibleName(QStringLiteral("Generate PDF"));
     connect(m_generate, &QPushButton::clicked, this, [this] { flows::detach(generatePdf()); });
     // Whether the report has the summary; the choice is kept for the next reports.
     m_summaryBox = new QCheckBox(QStringLiteral("Summary and repair priorities"), content);
@@ -69,8 +70,8 @@ MyProjectDetailPage::MyProjectDetailPage(const Project &project, QWidget *parent
     reportRow->addStretch();
     column->addLayout(reportRow);
     // The work list for the maintenance team, out and back.
-    m_exportWorkList = new QPushButton(QStringLiteral("Export work list"), content);
-    m_exportWorkList->setAccessibleName(m_exportWorkList->text());
+    m_exportWorkList = new QPushButton(QStringLiteral("&Export work list"), content);
+    m_exportWorkList->setAccessibleName(QStringLiteral("Export work list"));
     connect(m_exportWorkList, &QPushButton::clicked, this, [this] { flows::detach(exportWorkList()); });
     m_importWorkList = new QPushButton(QStringLiteral("Import work list"), content);
     m_importWorkList->setAccessibleName(m_importWorkList->text());
