@@ -7,7 +7,7 @@ The zip is unpacked as the user unzips it and VXR.exe started in a fresh wine
 prefix whose Documents folder lies inside WORK_DIR, for a Windows user whose
 name (C:\\users\\Zoë-日本) the ANSI code page cannot hold:
   1. at 96 DPI the window "VXR" opens at (10, 10), 1280 x 720, its page painted
-     (app bar, "Import Project"), and vxr.db holds the five tables and the energy table;
+     (app bar, "Import Project"), and vxr.db holds the five tables and ours beside them;
      closing the window ends the program with exit code 0;
   2. a survey folder is imported through the folder chooser, the project opened
      and its report generated; the PDF is read back with pdftotext; once the
@@ -293,8 +293,10 @@ def check_database():
     expected = expected_schema()
     # After the five, the tables of our own beside them.
     extras = [sql.split("(")[0] for sql in stored[len(expected):]]
-    if len(expected) != 5 or stored[:5] != expected or extras != ["CREATE TABLE project_energy", "CREATE TABLE leak_repair"]:
-        fail(f"vxr.db holds {stored}, expected the five statements {expected}, the energy and the repair table")
+    if len(expected) != 5 or stored[:5] != expected or extras != [
+            "CREATE TABLE project_energy", "CREATE TABLE leak_repair", "CREATE TABLE work_list_export"]:
+        fail(f"vxr.db holds {stored}, expected the five statements {expected}, the energy, the repair and "
+             "the work list export table")
     else:
         print("vxr.db: the five tables, the energy and the repair table, created in the Windows documents folder",
               flush=True)
