@@ -344,7 +344,7 @@ void TestRepairs::readBackAcceptsWhatSpreadsheetsWrite()
     // Back to open, as a list of no known export says: taken only on request.
     QCOMPARE(read.conflicts.size(), size_t(1));
     QCOMPARE(read.conflicts[0].after, (LeakRepair{LeakRepair::State::Open, {}, "done"}));
-    QCOMPARE(read.reopenedTags(true), QStringList{"T-L3"});
+    QCOMPARE(worklist::reopenedTags(read.conflicts), QStringList{"T-L3"});
     QCOMPARE(read.summary(), QStringLiteral("1 leak repaired, 1 leak verified, 1 date, 2 comments"));
 }
 

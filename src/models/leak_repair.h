@@ -24,8 +24,7 @@ struct LeakRepair
     // without surrounding blanks, and no day on a leak that is open.
     LeakRepair normalised() const
     {
-        LeakRepair n{state, state == State::Open ? QDate() : date, comment.trimmed()};
-        return n;
+        return {state, state == State::Open ? QDate() : date, comment.trimmed()};
     }
 
     // The days a repair may carry, in the editor and in a work list alike:

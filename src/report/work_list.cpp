@@ -311,18 +311,13 @@ QString ReadBack::summary() const
     return parts.isEmpty() ? QStringLiteral("no changes") : parts.join(QStringLiteral(", "));
 }
 
-QStringList ReadBack::reopenedTags(bool conflictsToo) const
+QStringList reopenedTags(const std::vector<Change> &changes)
 {
     QStringList tags;
-    const auto add = [&](const std::vector<Change> &list) {
-        for (const Change &change : list) {
-            if (change.before.isFixed() && !change.after.isFixed())
-                tags << change.tag;
-        }
-    };
-    add(changes);
-    if (conflictsToo)
-        add(conflicts);
+    for (const Change &change : changes) {
+        if (change.before.isFixed() && !change.after.isFixed())
+            tags << change.tag;
+    }
     return tags;
 }
 

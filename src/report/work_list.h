@@ -146,10 +146,10 @@ struct ReadBack
     int dates = 0;       // date changed
     // "5 leaks repaired, 1 verified, 2 comments" and the like, over `changes`.
     QString summary() const;
-    // The tags of the changes (and, with `conflictsToo`, of the conflicts)
-    // that take a repaired or verified leak back to open.
-    QStringList reopenedTags(bool conflictsToo) const;
 };
+
+// The tags of the changes that take a repaired or verified leak back to open.
+QStringList reopenedTags(const std::vector<Change> &changes);
 
 // Merges a list read back with the project: a cell equal to what its export
 // wrote changes nothing; a leak whose repair (state and day) or comment was

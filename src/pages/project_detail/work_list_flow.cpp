@@ -182,15 +182,14 @@ QCoro::Task<> importList(MyProjectDetailPage::Build inputs)
     QStringList parts;
     parts << (n > 0 ? QStringLiteral("The work list changes %1: %2.").arg(leaks, read->summary())
                     : QStringLiteral("The work list changes no leak that was left as it was exported."));
-    if (const QStringList reopened = read->reopenedTags(false); !reopened.isEmpty())
+    if (const QStringList reopened = worklist::reopenedTags(read->changes); !reopened.isEmpty())
         parts << QStringLiteral("Back to open: %1.").arg(tagList(reopened));
     if (!read->conflicts.empty()) {
         parts << QStringLiteral("Changed on this computer since the export and differently in the work list, so left "
                                 "as they are unless you apply with the work list's values: %1.")
                      .arg(tagList(tagsOf(read->conflicts)));
-        if (const QStringList reopened = read->reopenedTags(true); reopened.size() > read->reopenedTags(false).size())
-            parts << QStringLiteral("With the work list's values, back to open as well: %1.")
-                         .arg(tagList(reopened.mid(read->reopenedTags(false).size())));
+        if (const QStringList reopened = worklist::reopenedTags(read->conflicts); !reopened.isEmpty())
+            parts << QStringLiteral("With the work list's values, back to open as well: %1.").arg(tagList(reopened));
     }
     parts << (n > 0 ? QStringLiteral("Apply the changes?") : QStringLiteral("Apply the work list's values?"));
     const QString question = parts.join(parts.size() > 2 ? QStringLiteral("\n\n") : QStringLiteral(" "));
