@@ -1,5 +1,5 @@
 // The project table page: routes, the table read from the stores, its geometry,
-// row diagnostics, the leak-detail hint, pull to refresh, opening a project (with
+// the search and the sort (kept between runs), row diagnostics, the leak-detail hint, pull to refresh, opening a project (with
 // the mouse and from the keyboard), and the deletion of a project with its files, leaks and customer.
 
 #include "fake_services.h"
@@ -24,8 +24,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -125,6 +128,12 @@ private Q_SLOTS:
     void cellsFollowTheStores();
     void dateCells_data();
     void dateCells();
+    void tableFillsThePageAndScrollsAlone_data();
+    void tableFillsThePageAndScrollsAlone();
+    void searchFiltersByNameCustomerAndPlace_data();
+    void searchFiltersByNameCustomerAndPlace();
+    void searchedRowsOpenAndFollowTheStores();
+    void headerClickSortsAndTheOrderIsKept();
     void rowDiagnosticsOnlyForShownRows();
     void leakDetailHintShowsAfterEveryProjectChange();
     void pullToRefreshReloadsNothing();
@@ -190,8 +199,8 @@ void TestProjectPage::emptyTableShowsHeaderOnly()
     };
     QVERIFY(centred(0) && centred(ProjectTableModel::ActionsColumn) && !centred(1));
 
-    // Fixed first column 100 wide; the scrolling part 770 wide and the repairs'
-    // 130 beside it; header 36, rows 32.
+    // Fixed first column 100 wide; the scrolling part's columns as given, but
+    // for "Project Name", which takes the width they leave; header 36, rows 32.
     QTableView *main = shown.main();
     QTableView *frozen = shown.frozen();
     QCOMPARE(frozen->width(), 100);
@@ -199,11 +208,8 @@ void TestProjectPage::emptyTableShowsHeaderOnly()
     for (int c = 1; c < ProjectTableModel::ColumnCount; ++c)
         QVERIFY(frozen->isColumnHidden(c));
     QVERIFY(main->isColumnHidden(0));
-    int scrolling = 0;
-    for (int c = 1; c < ProjectTableModel::ColumnCount; ++c)
-        scrolling += main->columnWidth(c);
-    QCOMPARE(scrolling, 770 + 130);
-    QCOMPARE(main->columnWidth(ProjectTableModel::NameColumn), 300);
+    for (int c = ProjectTableModel::LeaksColumn; c < ProjectTableModel::ColumnCount; ++c)
+        QCOMPARE(main->columnWidth(c), ProjectTableModel::columnWidth(c));
     QCOMPARE(main->horizontalHeader()->height(), 36);
     QCOMPARE(frozen->horizontalHeader()->height(), 36);
     QCOMPARE(main->verticalHeader()->defaultSectionSize(), 32);
@@ -211,8 +217,263 @@ void TestProjectPage::emptyTableShowsHeaderOnly()
     QCOMPARE(main->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QVERIFY(main->verticalScrollBar()->isVisible());
     QVERIFY(main->horizontalScrollBar()->isVisible());
-    // The table is as high as the visible part of the page.
-    QCOMPARE(state.table()->height(), state.scrollController()->viewport()->height());
+}
+
+void TestProjectPage::tableFillsThePageAndScrollsAlone_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("sideways"); // narrower than the columns: the table scrolls sideways
+    // The page beside the side menu in a window of 1280 x 720 (at any scale:
+    // sizes are logical), one wider, and one narrower than the columns.
+    QTest::newRow("1280 x 720 window") << 1280 - 240 << 720 - 56 << false;
+    QTest::newRow("wide") << 1700 << 900 << false;
+    QTest::newRow("narrow") << 700 << 500 << true;
+}
+
+// One vertical scroll bar (the table's), the table as wide as the page, and the
+// row's delete button whole, at the right edge of the scrolled table.
+void TestProjectPage::tableFillsThePageAndScrollsAlone()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, sideways);
+    TestEnv env;
+    FakePlatform fakes;
+    for (int i = 0; i < 40; ++i)
+        waitTask(stores::get<ProjectState>().createProject(fixtures::project(QStringLiteral("P%1").arg(i))));
+    ShownPage shown;
+    shown.page->resize(width, height);
+    QApplication::processEvents();
+    MyProjectPageState &state = shown.state();
+    QTableView *main = shown.main();
+
+    QCOMPARE(state.scrollController()->verticalScrollBar()->maximum(), 0);
+    QVERIFY(main->verticalScrollBar()->maximum() > 0);
+    const QRect page = state.scrollController()->viewport()->rect();
+    const QRect table(state.table()->mapTo(state.scrollController()->viewport(), QPoint(0, 0)), state.table()->size());
+    QVERIFY2(page.contains(table), "the table reaches beyond the page");
+    QVERIFY(table.bottom() > page.bottom() - 40); // it fills the page's height
+
+    QCOMPARE(main->horizontalScrollBar()->maximum() > 0, sideways);
+    QVERIFY(main->columnWidth(ProjectTableModel::NameColumn) >= ProjectTable::minimumNameWidth);
+    main->horizontalScrollBar()->setValue(main->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    const QRect remove = state.table()->deleteButtonRect(0);
+    QVERIFY2(main->viewport()->rect().contains(remove),
+             qPrintable(QStringLiteral("delete button %1,%2 %3x%4 outside %5 wide viewport")
+                            .arg(remove.x()).arg(remove.y()).arg(remove.width()).arg(remove.height())
+                            .arg(main->viewport()->width())));
+    if (!sideways) {
+        int columns = 0;
+        for (int c = ProjectTableModel::NameColumn; c < ProjectTableModel::ColumnCount; ++c)
+            columns += main->columnWidth(c);
+        QCOMPARE(columns, main->viewport()->width());
+    }
+}
+
+void TestProjectPage::searchFiltersByNameCustomerAndPlace_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("nothing typed") << QString() << QStringList{"Plant P1", "Plant P2", "Plant P3", "北京工厂"};
+    QTest::newRow("name, other case") << "plant p" << QStringList{"Plant P1", "Plant P2", "Plant P3"};
+    QTest::newRow("name, blanks around") << "  P2 " << QStringList{"Plant P2"};
+    QTest::newRow("customer") << "müller" << QStringList{"Plant P2"};
+    QTest::newRow("customer, upper case") << "MÜLLER GMBH" << QStringList{"Plant P2"};
+    QTest::newRow("city") << "springfield" << QStringList{"Plant P1", "Plant P3"};
+    QTest::newRow("zip") << "8040" << QStringList{"Plant P2"};
+    QTest::newRow("Chinese name") << "北京" << QStringList{"北京工厂"};
+    QTest::newRow("Chinese city") << "上海" << QStringList{"Plant P3"};
+    QTest::newRow("not across fields") << "gmbhzürich" << QStringList{};
+    QTest::newRow("nothing matches") << "Nowhere" << QStringList{};
+}
+
+void TestProjectPage::searchFiltersByNameCustomerAndPlace()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, shown);
+    TestEnv env;
+    FakePlatform fakes;
+    Project chinese = fixtures::project("P4");
+    chinese.name = QStringLiteral("北京工厂");
+    for (const Project &p : {fixtures::project("P1"), fixtures::project("P2"), fixtures::project("P3"), chinese})
+        waitTask(stores::get<ProjectState>().createProject(p));
+    Customer acme = fixtures::customer("P1");
+    Customer mueller = fixtures::customer("P2");
+    mueller.name = QStringLiteral("Müller GmbH");
+    mueller.zip = QStringLiteral("8040");
+    mueller.city = QStringLiteral("Zürich");
+    Customer east = fixtures::customer("P3");
+    east.address2 = QStringLiteral("上海");
+    for (const Customer &c : {acme, mueller, east})
+        waitTask(stores::get<CustomerState>().createCustomer(c));
+
+    ConsoleCapture out;
+    MyProjectPage page(false);
+    MyProjectPageState &state = *page.state();
+    // Typed one character at a time, as the keyboard (or an input method) gives them.
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(state.searchField(), &press);
+    }
+    QCOMPARE(state.searchField()->text(), text);
+    QStringList names;
+    for (int row = 0; row < state.model()->rowCount(); ++row) {
+        names << cell(page, row, ProjectTableModel::NameColumn);
+        QCOMPARE(cell(page, row, ProjectTableModel::NumberColumn), QString::number(row + 1));
+    }
+    QCOMPARE(names, shown);
+    const bool filtering = !text.trimmed().isEmpty();
+    QCOMPARE(state.counterLabel()->text(),
+             filtering ? QStringLiteral("Total Projects: %1 of 4").arg(shown.size()) : QStringLiteral("Total Projects: 4"));
+
+    // Escape empties the field and shows every project again.
+    state.searchField()->setFocus();
+    QTest::keyClick(state.searchField(), Qt::Key_Escape);
+    QCOMPARE(state.searchField()->text(), QString());
+    QCOMPARE(state.model()->rowCount(), 4);
+    QCOMPARE(state.counterLabel()->text(), QStringLiteral("Total Projects: 4"));
+}
+
+// A shown row opens and deletes its own project, not the one at that place in
+// the list; the search holds while the stores change.
+void TestProjectPage::searchedRowsOpenAndFollowTheStores()
+{
+    TestEnv env;
+    FakePlatform fakes;
+    for (const char *id : {"P1", "P2", "P3"})
+        waitTask(stores::get<ProjectState>().createProject(fixtures::project(id)));
+    Navigator::setTransitionDuration(0);
+    Navigator navigator;
+    navigator.resize(1100, 700);
+    auto *page = routes::resolve(RouteSettings{routes::project});
+    navigator.push(page);
+    navigator.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&navigator));
+    MyProjectPageState &state = *page->findChild<MyProjectPage *>()->state();
+    state.searchField()->setText(QStringLiteral("P3"));
+    QCOMPARE(state.model()->rowCount(), 1);
+
+    // A new project that matches comes in; one that does not stays out.
+    waitTask(stores::get<ProjectState>().createProject(fixtures::project("P30")));
+    waitTask(stores::get<ProjectState>().createProject(fixtures::project("P4")));
+    QCOMPARE(state.model()->rowCount(), 2);
+    QCOMPARE(state.counterLabel()->text(), QStringLiteral("Total Projects: 2 of 5"));
+    // A customer's name found once it is written.
+    Customer customer = fixtures::customer("P1");
+    customer.name = QStringLiteral("P3 Holding");
+    waitTask(stores::get<CustomerState>().createCustomer(customer));
+    QCOMPARE(state.model()->rowCount(), 3);
+    QCOMPARE(state.model()->projectAt(0)->id, QStringLiteral("P1"));
+
+    ProjectTable *table = state.table();
+    QTest::mouseClick(table->mainView()->viewport(), Qt::LeftButton, {}, table->openButtonRect(1).center());
+    QCOMPARE(navigator.depth(), 2);
+    auto *detail = qobject_cast<MyProjectDetailPage *>(qobject_cast<MyScaffold *>(navigator.topPage())->content());
+    QVERIFY(detail);
+    detail->build();
+    QCOMPARE(detail->lastBuild()->project.id, QStringLiteral("P3"));
+    navigator.pop();
+
+    QDir().mkpath(env.appPath() + QStringLiteral("/storage/P30"));
+    fakes.dialogs->pressNext(QStringLiteral("yes"));
+    QTest::mouseClick(table->mainView()->viewport(), Qt::LeftButton, {}, table->deleteButtonRect(2).center());
+    QTRY_VERIFY(!stores::get<ProjectState>().findProjectByID(QStringLiteral("P30")));
+    QVERIFY(stores::get<ProjectState>().findProjectByID(QStringLiteral("P4")));
+    QTRY_COMPARE(state.counterLabel()->text(), QStringLiteral("Total Projects: 2 of 4"));
+}
+
+// A click on a header sorts by its column (leaks as numbers, names as people
+// read them), a second click reverses; the order is the next run's too, and
+// "No" goes back to the list's order.
+void TestProjectPage::headerClickSortsAndTheOrderIsKept()
+{
+    TestEnv env;
+    FakePlatform fakes;
+    auto &projects = stores::get<ProjectState>();
+    auto &leaks = stores::get<LeakState>();
+    const struct {
+        const char *id;
+        const char *name;
+        int leaks;
+        int fixed;
+        const char *created;
+    } rows[] = {{"A", "Plant 10", 9, 0, "1651622400"},
+                {"B", "plant 2", 10, 5, "1651536000"},
+                {"C", "Plant 1", 0, 0, "1651708800"},
+                {"D", "Plant 3", 2, 2, "not a time"}};
+    int n = 0;
+    for (const auto &row : rows) {
+        Project p = projectWith(row.id, row.created, row.created);
+        p.name = QString::fromUtf8(row.name);
+        waitTask(projects.createProject(p));
+        for (int i = 0; i < row.leaks; ++i)
+            waitTask(leaks.createLeakNoNotify(fixtures::leak(QStringLiteral("L%1").arg(n++), row.id)));
+    }
+    leaks.nofity();
+    for (const auto &row : rows) {
+        std::vector<std::pair<QString, LeakRepair>> repairs;
+        const QStringList ids = [&] {
+            QStringList out;
+            for (const Leak &leak : leaks.leakList())
+                if (leak.project_id == QLatin1String(row.id))
+                    out << leak.id;
+            return out;
+        }();
+        for (int i = 0; i < row.fixed; ++i)
+            repairs.emplace_back(ids[i], LeakRepair{LeakRepair::State::Repaired, QDate(2024, 1, 2), {}});
+        if (!repairs.empty())
+            waitTask(leaks.setRepairs(repairs));
+    }
+
+    auto order = [](const MyProjectPage &page) {
+        QString ids;
+        for (int row = 0; row < page.state()->model()->rowCount(); ++row)
+            ids += page.state()->model()->projectAt(row)->id;
+        return ids;
+    };
+    auto clickHeader = [](QTableView *view, int column) {
+        QHeaderView *header = view->horizontalHeader();
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    };
+    const QString ini = env.appPath() + QStringLiteral("/vxr.ini");
+    {
+        ShownPage shown;
+        QCOMPARE(order(*shown.page), QStringLiteral("ABCD"));
+        QVERIFY(!shown.main()->horizontalHeader()->isSortIndicatorShown());
+        const struct {
+            int column;
+            const char *expected;
+        } clicks[] = {{ProjectTableModel::NameColumn, "CBDA"},    {ProjectTableModel::NameColumn, "ADBC"},
+                      {ProjectTableModel::LeaksColumn, "CDAB"},   {ProjectTableModel::StartColumn, "DBAC"},
+                      {ProjectTableModel::RepairsColumn, "CABD"}, {ProjectTableModel::ActionsColumn, "CABD"},
+                      {ProjectTableModel::RepairsColumn, "DBAC"}};
+        for (const auto &click : clicks) {
+            clickHeader(shown.main(), click.column);
+            QCOMPARE(order(*shown.page), QString::fromLatin1(click.expected));
+            QCOMPARE(cell(*shown.page, 0, ProjectTableModel::NumberColumn), QStringLiteral("1"));
+        }
+        QHeaderView *header = shown.main()->horizontalHeader();
+        QVERIFY(header->isSortIndicatorShown());
+        QCOMPARE(header->sortIndicatorSection(), int(ProjectTableModel::RepairsColumn));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    }
+    QCOMPARE(QSettings(ini, QSettings::IniFormat).value("projectTable/sortColumn").toString(), QStringLiteral("repairs"));
+
+    // The next start of the program sorts as the user left it.
+    env.restart();
+    waitTask(stores::get<ProjectState>().getAllProject());
+    waitTask(stores::get<LeakState>().getAllLeak());
+    ShownPage again;
+    QCOMPARE(order(*again.page), QStringLiteral("DBAC"));
+    clickHeader(again.frozen(), ProjectTableModel::NumberColumn);
+    QCOMPARE(order(*again.page), QStringLiteral("ABCD"));
+    QVERIFY(again.frozen()->horizontalHeader()->isSortIndicatorShown());
+    QVERIFY(!again.main()->horizontalHeader()->isSortIndicatorShown());
+    clickHeader(again.frozen(), ProjectTableModel::NumberColumn);
+    QCOMPARE(order(*again.page), QStringLiteral("DCBA"));
 }
 
 void TestProjectPage::cellsFollowTheStores()
@@ -413,6 +674,7 @@ void TestProjectPage::keyboardReachesTheMainActions_data()
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<bool>("importedLater"); // the projects come after the page is shown
     QTest::newRow("Return") << Qt::Key_Return << Qt::KeyboardModifiers() << false;
+    QTest::newRow("Space") << Qt::Key_Space << Qt::KeyboardModifiers() << false;
     QTest::newRow("keypad Enter, projects imported later")
         << Qt::Key_Enter << Qt::KeyboardModifiers(Qt::KeypadModifier) << true;
 }
@@ -455,15 +717,17 @@ void TestProjectPage::keyboardReachesTheMainActions()
     if (importedLater)
         createProjects();
 
-    // Tab reaches the table, after "Import Project", with its first row current.
+    // Tab reaches the table after "Import Project" and the search, with its
+    // first row current.
     QTableView *view = state->table()->mainView();
-    QWidget *before = nullptr;
+    QList<QWidget *> path;
     for (int tabs = 0; tabs < 10 && QApplication::focusWidget() != view; ++tabs) {
-        before = QApplication::focusWidget();
-        QTest::keyClick(before, Qt::Key_Tab);
+        path << QApplication::focusWidget();
+        QTest::keyClick(path.back(), Qt::Key_Tab);
     }
     QCOMPARE(QApplication::focusWidget(), view);
-    QCOMPARE(before, import);
+    QVERIFY(path.size() >= 2);
+    QCOMPARE(path.mid(path.size() - 2), (QList<QWidget *>{import, state->searchField()}));
     QCOMPARE(view->currentIndex().row(), 0);
     QTest::keyClick(view, Qt::Key_Down);
     QTest::keyClick(view, openKey, modifiers);

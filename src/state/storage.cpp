@@ -29,6 +29,8 @@ QString projectFolder(const QString &appFolder, const QString &projectId)
 namespace {
 
 const QString kSummaryKey = QStringLiteral("report/summary");
+const QString kSortColumnKey = QStringLiteral("projectTable/sortColumn");
+const QString kSortDescendingKey = QStringLiteral("projectTable/sortDescending");
 
 QString settingsFile()
 {
@@ -46,6 +48,25 @@ void setReportSummaryWanted(bool wanted)
 {
     QSettings settings(settingsFile(), QSettings::IniFormat);
     settings.setValue(kSummaryKey, wanted);
+    settings.sync();
+}
+
+TableSort projectTableSort()
+{
+    if (StorageManager::appPath().isEmpty())
+        return {};
+    const QSettings settings(settingsFile(), QSettings::IniFormat);
+    return {settings.value(kSortColumnKey).toString(), settings.value(kSortDescendingKey, false).toBool()};
+}
+
+void setProjectTableSort(const TableSort &sort)
+{
+    // Before the application folder is known there is nowhere to keep it.
+    if (StorageManager::appPath().isEmpty())
+        return;
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    settings.setValue(kSortColumnKey, sort.column);
+    settings.setValue(kSortDescendingKey, sort.descending);
     settings.sync();
 }
 

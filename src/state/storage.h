@@ -26,4 +26,14 @@ QCoro::Task<bool> deleteLogo();
 bool reportSummaryWanted();
 void setReportSummaryWanted(bool wanted);
 
+// The order of the project table: the key of its column (empty: the list's
+// own order) and the direction; kept in "vxr.ini" between runs.
+struct TableSort
+{
+    QString column;
+    bool descending = false;
+};
+TableSort projectTableSort();
+void setProjectTableSort(const TableSort &sort);
+
 } // namespace storage

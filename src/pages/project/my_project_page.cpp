@@ -9,13 +9,17 @@
 #include "pages/project/project_table_model.h"
 #include "utils/detach.h"
 #include "platform/platform.h"
+#include "state/storage.h"
 #include "state/stores.h"
 #include "utils/console.h"
 
 #include <QCoro/QCoroTimer>
 
 #include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -101,30 +105,58 @@ void MyProjectPageState::build()
     connect(m_import, &QPushButton::clicked, this, [this] { flows::detach(importProjectPressed()); });
     column->addWidget(m_import, 0, Qt::AlignLeft);
 
+    // The counter, and at the right the search over names, customers and places.
+    auto *counterRow = new QHBoxLayout;
+    counterRow->setContentsMargins(0, 0, 0, 0);
     m_counter = new QLabel(content);
-    column->addWidget(m_counter);
+    counterRow->addWidget(m_counter);
+    counterRow->addStretch();
+    m_search = new QLineEdit(content);
+    m_search->setPlaceholderText(QStringLiteral("Search projects"));
+    m_search->setAccessibleName(QStringLiteral("Search projects"));
+    m_search->setToolTip(QStringLiteral("Project name, customer or customer's address"));
+    m_search->setClearButtonEnabled(true);
+    m_search->setFixedWidth(280);
+    m_search->installEventFilter(this);
+    counterRow->addWidget(m_search);
+    column->addLayout(counterRow);
 
     m_model = new ProjectTableModel(this);
-    m_table = new ProjectTable(m_model, m_refresh, content);
-    column->addWidget(m_table);
-    column->addStretch();
-    // Tab goes from "Import Project" to the table.
-    QWidget::setTabOrder(m_import, m_table->mainView());
+    m_filter = new ProjectTableFilter(m_model, this);
+    m_table = new ProjectTable(m_filter, m_refresh, content);
+    m_table->setMinimumHeight(200);
+    // The table takes the rest of the page's height: one scroll bar, the table's.
+    column->addWidget(m_table, 1);
+    // Tab goes from "Import Project" to the search and on to the table.
+    QWidget::setTabOrder(m_import, m_search);
+    QWidget::setTabOrder(m_search, m_table->mainView());
+
+    const storage::TableSort sort = storage::projectTableSort();
+    m_table->sortBy(ProjectTableFilter::columnOfKey(sort.column), sort.descending ? Qt::DescendingOrder
+                                                                                  : Qt::AscendingOrder);
+    connect(m_table, &ProjectTable::sortChanged, this, [](int column, Qt::SortOrder order) {
+        storage::setProjectTableSort({ProjectTableFilter::columnKey(column), order == Qt::DescendingOrder});
+    });
+    connect(m_search, &QLineEdit::textChanged, this, &MyProjectPageState::searchChanged);
+    connect(m_filter, &QAbstractItemModel::rowsInserted, this, &MyProjectPageState::rowsShownChanged);
+    connect(m_filter, &QAbstractItemModel::rowsRemoved, this, &MyProjectPageState::rowsShownChanged);
+    connect(m_filter, &QAbstractItemModel::modelReset, this, &MyProjectPageState::rowsShownChanged);
+    connect(m_filter, &QAbstractItemModel::layoutChanged, this, &MyProjectPageState::rowsShownChanged);
 
     connect(m_table, &ProjectTable::firstColumnRowPainted, this, [this](int row) {
-        if (markBuilt(m_firstColumnBuilt, row, m_model->rowCount()))
+        if (markBuilt(m_firstColumnBuilt, row, m_filter->rowCount()))
             _generateProjectFirstColumnRow(row);
     });
     connect(m_table, &ProjectTable::rightHandSideRowPainted, this, [this](int row) {
-        if (markBuilt(m_rightHandSideBuilt, row, m_model->rowCount()))
+        if (markBuilt(m_rightHandSideBuilt, row, m_filter->rowCount()))
             _generateProjectRightHandSideColumnRow(row);
     });
     connect(m_table, &ProjectTable::openRequested, this, [this](int row) {
-        if (const Project *project = m_model->projectAt(row))
+        if (const Project *project = m_filter->projectAt(row))
             openProject(*project);
     });
     connect(m_table, &ProjectTable::deleteRequested, this, [this](int row) {
-        if (const Project *project = m_model->projectAt(row))
+        if (const Project *project = m_filter->projectAt(row))
             flows::detach(deleteProjectPressed(*project));
     });
 
@@ -133,7 +165,6 @@ void MyProjectPageState::build()
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->viewport()->installEventFilter(this);
 
     auto *layout = new QVBoxLayout(m_widget);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -146,10 +177,35 @@ void MyProjectPageState::build()
 
 bool MyProjectPageState::eventFilter(QObject *watched, QEvent *event)
 {
-    // The table is as high as the visible part of the page.
-    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
-        m_table->setFixedHeight(qMax(m_scroll->viewport()->height(), 200));
+    // Escape empties a search field that has text (and only then: otherwise it
+    // is the window's Escape).
+    if (watched == m_search && !m_search->text().isEmpty()
+        && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+        && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            m_search->clear();
+        return event->type() == QEvent::KeyPress;
+    }
     return QObject::eventFilter(watched, event);
+}
+
+void MyProjectPageState::searchChanged(const QString &text)
+{
+    m_filter->setSearchText(text);
+    rowsShownChanged();
+    m_counter->setText(_getProjectNum());
+}
+
+void MyProjectPageState::rowsShownChanged()
+{
+    // Shown rows are numbered anew: their diagnostics are printed again.
+    m_firstColumnBuilt.clear();
+    m_rightHandSideBuilt.clear();
+    // The list's own changes renew the counter in projectsChanged.
+    if (m_filter->isFiltering())
+        m_counter->setText(_getProjectNum());
 }
 
 void MyProjectPageState::projectsChanged()
@@ -168,8 +224,10 @@ void MyProjectPageState::leaksChanged()
 QString MyProjectPageState::_getProjectNum()
 {
     console::print(QStringLiteral("====get project num ===="));
-    return QStringLiteral("Total Projects: ")
-           + QString::number(stores::get<ProjectState>().projectList().size());
+    const QString all = QString::number(stores::get<ProjectState>().projectList().size());
+    if (m_filter && m_filter->isFiltering())
+        return QStringLiteral("Total Projects: ") + QString::number(m_filter->rowCount()) + QStringLiteral(" of ") + all;
+    return QStringLiteral("Total Projects: ") + all;
 }
 
 void MyProjectPageState::_generateProjectFirstColumnRow(int index)

@@ -11,8 +11,10 @@
 
 class MyProjectPage;
 class ProjectTable;
+class ProjectTableFilter;
 class ProjectTableModel;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class RefreshController;
@@ -32,7 +34,8 @@ public:
     // Builds the page into its widget; runs once.
     void build();
 
-    // "Total Projects: " and the number of projects; prints its line.
+    // "Total Projects: " and the number of projects, while searching the number
+    // shown "of" all; prints its line.
     QString _getProjectNum();
     // The row diagnostics, printed when a row is first shown after a rebuild.
     void _generateProjectFirstColumnRow(int index);
@@ -64,8 +67,10 @@ public:
     QLabel *hintLabel() const { return m_hint; }
     QPushButton *importButton() const { return m_import; }
     QLabel *counterLabel() const { return m_counter; }
+    QLineEdit *searchField() const { return m_search; }
     ProjectTable *table() const { return m_table; }
-    ProjectTableModel *model() const { return m_model; }
+    // The rows as shown (searched and sorted); their project with projectAt.
+    ProjectTableFilter *model() const { return m_filter; }
 
     // How long the leak-detail hint stays (5 seconds); tests shorten it.
     static void setHintDurationForTesting(int milliseconds);
@@ -76,6 +81,8 @@ protected:
 private:
     void projectsChanged();
     void leaksChanged();
+    void searchChanged(const QString &text);
+    void rowsShownChanged();
     void restartHint();
     QCoro::Task<> hideHintAfterFuture(int generation);
 
@@ -86,8 +93,10 @@ private:
     QLabel *m_hint = nullptr;
     QPushButton *m_import = nullptr;
     QLabel *m_counter = nullptr;
+    QLineEdit *m_search = nullptr;
     ProjectTable *m_table = nullptr;
     ProjectTableModel *m_model = nullptr;
+    ProjectTableFilter *m_filter = nullptr;
     int m_hintGeneration = 0;
     // Rows whose cells were shown since the last rebuild of their part.
     std::vector<bool> m_firstColumnBuilt;
@@ -95,7 +104,8 @@ private:
 };
 
 // The project table page: the title, the leak-detail hint, "Import Project",
-// the project counter and the table of all projects.
+// the project counter, the search field and the table of all projects. The
+// table fills the rest of the page, so only the table scrolls.
 class MyProjectPage : public QWidget
 {
     Q_OBJECT

@@ -132,8 +132,8 @@ bool ProjectCellDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, 
     return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
-ProjectTable::ProjectTable(ProjectTableModel *model, RefreshController *refresh, QWidget *parent)
-    : QWidget(parent), m_refresh(refresh)
+ProjectTable::ProjectTable(ProjectTableFilter *model, RefreshController *refresh, QWidget *parent)
+    : QWidget(parent), m_model(model), m_refresh(refresh)
 {
     setAccessibleName(QStringLiteral("Projects"));
     auto *frozenDelegate = new ProjectCellDelegate(this);
@@ -165,7 +165,9 @@ ProjectTable::ProjectTable(ProjectTableModel *model, RefreshController *refresh,
         columns->setFixedHeight(ProjectTableModel::headerHeight);
         columns->setFont(headerFont);
         columns->setHighlightSections(false);
-        columns->setSectionsClickable(false);
+        columns->setSectionsClickable(true);
+        columns->setSortIndicatorShown(false);
+        connect(columns, &QHeaderView::sectionClicked, this, &ProjectTable::headerClicked);
         columns->setMinimumSectionSize(1);
         columns->setSectionResizeMode(QHeaderView::Fixed);
         columns->setStretchLastSection(false);
@@ -258,13 +260,19 @@ bool ProjectTable::eventFilter(QObject *watched, QEvent *event)
         m_main->setCurrentIndex(m_main->model()->index(0, ProjectTableModel::NameColumn));
     if (watched == m_main && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        const bool open = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-                          && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-        if (open && m_main->currentIndex().isValid()) {
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        const bool open = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
+        if (plain && open && m_main->currentIndex().isValid()) {
             Q_EMIT openRequested(m_main->currentIndex().row());
             return true;
         }
+        if (plain && key->key() == Qt::Key_Delete && m_main->currentIndex().isValid()) {
+            Q_EMIT deleteRequested(m_main->currentIndex().row());
+            return true;
+        }
     }
+    if (watched == m_main->viewport() && event->type() == QEvent::Resize)
+        fitNameColumn();
     // Pulling beyond the top (the wheel or touchpad turned upwards while the
     // first row is at the top) refreshes.
     if (event->type() == QEvent::Wheel
@@ -275,6 +283,49 @@ bool ProjectTable::eventFilter(QObject *watched, QEvent *event)
             m_refresh->requestRefresh();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void ProjectTable::fitNameColumn()
+{
+    int others = 0;
+    for (int c = ProjectTableModel::NameColumn + 1; c < ProjectTableModel::ColumnCount; ++c)
+        others += ProjectTableModel::columnWidth(c);
+    const int width = qMax(minimumNameWidth, m_main->viewport()->width() - others);
+    if (m_main->columnWidth(ProjectTableModel::NameColumn) != width)
+        m_main->setColumnWidth(ProjectTableModel::NameColumn, width);
+}
+
+void ProjectTable::headerClicked(int column)
+{
+    if (!ProjectTableFilter::isSortable(column)) {
+        // The header may have moved its arrow on the click: put it back.
+        sortBy(m_sortColumn, m_sortOrder);
+        return;
+    }
+    const Qt::SortOrder order = column == m_sortColumn && m_sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                                              : Qt::AscendingOrder;
+    sortBy(column, order);
+    Q_EMIT sortChanged(column, order);
+}
+
+void ProjectTable::sortBy(int column, Qt::SortOrder order)
+{
+    if (!ProjectTableFilter::isSortable(column))
+        column = -1;
+    m_sortColumn = column;
+    m_sortOrder = order;
+    // The current row stays on its project.
+    const QModelIndex current = m_main->currentIndex();
+    m_model->sort(column, order);
+    for (QTableView *view : {m_frozen, m_main}) {
+        QHeaderView *header = view->horizontalHeader();
+        const bool here = column >= 0 && !view->isColumnHidden(column);
+        header->setSortIndicatorShown(here);
+        if (here)
+            header->setSortIndicator(column, order);
+    }
+    if (current.isValid())
+        m_main->scrollTo(m_main->currentIndex());
 }
 
 void ProjectTable::resizeEvent(QResizeEvent *event)

@@ -4,7 +4,7 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 
-class ProjectTableModel;
+class ProjectTableFilter;
 class QTableView;
 
 // The table's pull-to-refresh: pulling shows the indicator, which goes away
@@ -58,15 +58,21 @@ Q_SIGNALS:
 
 // The project table: a fixed header row and a frozen first column ("No") beside
 // the scrolling columns. Two views share the model; the frozen one follows the
-// vertical scroll bar of the other. Both scroll bars are always shown. From the
-// keyboard, Tab enters and leaves the scrolling view, the arrows move between
-// rows and Return or Enter opens the current row's project.
+// vertical scroll bar of the other. Both scroll bars are always shown; "Project
+// Name" takes the width the other columns leave (at least its minimum), so the
+// table fills the page and scrolls sideways only when the page is narrower.
+// A click on a header sorts by its column, a second click reverses the order.
+// From the keyboard, Tab enters and leaves the scrolling view, the arrows move
+// between rows, Return, Enter or Space opens the current row's project and
+// Delete asks to delete it.
 class ProjectTable : public QWidget
 {
     Q_OBJECT
 
 public:
-    ProjectTable(ProjectTableModel *model, RefreshController *refresh, QWidget *parent = nullptr);
+    static constexpr int minimumNameWidth = 200;
+
+    ProjectTable(ProjectTableFilter *model, RefreshController *refresh, QWidget *parent = nullptr);
 
     QTableView *frozenView() const { return m_frozen; }
     QTableView *mainView() const { return m_main; }
@@ -76,11 +82,18 @@ public:
     QRect openButtonRect(int row) const;
     QRect deleteButtonRect(int row) const;
 
+    // Sorts the rows by `column` (-1: the list order) and shows the header's arrow.
+    void sortBy(int column, Qt::SortOrder order);
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+
 Q_SIGNALS:
     void firstColumnRowPainted(int row);
     void rightHandSideRowPainted(int row);
     void openRequested(int row);
     void deleteRequested(int row);
+    // The user chose another order by a click on a header.
+    void sortChanged(int column, Qt::SortOrder order);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -88,7 +101,12 @@ protected:
 
 private:
     void placeIndicator();
+    void headerClicked(int column);
+    void fitNameColumn();
 
+    ProjectTableFilter *m_model = nullptr;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QTableView *m_frozen = nullptr;
     QTableView *m_main = nullptr;
     QWidget *m_indicator = nullptr;

@@ -6,6 +6,7 @@
 #include <QFont>
 
 #include <exception>
+#include <limits>
 
 ProjectTableModel::ProjectTableModel(QObject *parent) : QAbstractTableModel(parent)
 {
@@ -124,4 +125,189 @@ QVariant ProjectTableModel::headerData(int section, Qt::Orientation orientation,
     }
     default: return {};
     }
+}
+
+namespace {
+
+qint64 stampOrder(const QString &stamp)
+{
+    // Stamps that are no whole seconds come first.
+    return Utils::millisecondsOfStamp(stamp).value_or(std::numeric_limits<qint64>::min());
+}
+
+// The repaired share of a project's leaks; a project without leaks before all.
+double repairedShare(const QString &projectId)
+{
+    const LeakState &leaks = stores::get<LeakState>();
+    const int total = leaks.leakCount(projectId);
+    return total > 0 ? double(leaks.fixedCount(projectId)) / total : -1.0;
+}
+
+// Names as people read them: letters without regard to case, and runs of
+// digits by their value ("Plant 2" before "Plant 10"); what is still equal,
+// by the locale's order.
+int compareNames(const QString &a, const QString &b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype ei = i;
+            qsizetype ej = j;
+            while (ei < a.size() && a[ei].isDigit())
+                ++ei;
+            while (ej < b.size() && b[ej].isDigit())
+                ++ej;
+            // Without leading zeros, the longer run is the larger number.
+            qsizetype si = i;
+            qsizetype sj = j;
+            while (si + 1 < ei && a[si] == u'0')
+                ++si;
+            while (sj + 1 < ej && b[sj] == u'0')
+                ++sj;
+            if (ei - si != ej - sj)
+                return ei - si < ej - sj ? -1 : 1;
+            for (; si < ei; ++si, ++sj)
+                if (a[si].digitValue() != b[sj].digitValue())
+                    return a[si].digitValue() < b[sj].digitValue() ? -1 : 1;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const char32_t x = QChar::toCaseFolded(a[i].unicode());
+        const char32_t y = QChar::toCaseFolded(b[j].unicode());
+        if (x != y)
+            return QString::localeAwareCompare(QString(QChar(x)), QString(QChar(y))) < 0 ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size())
+        return i < a.size() ? 1 : -1;
+    return QString::localeAwareCompare(a, b);
+}
+
+} // namespace
+
+ProjectTableFilter::ProjectTableFilter(ProjectTableModel *source, QObject *parent)
+    : QSortFilterProxyModel(parent), m_source(source)
+{
+    setSourceModel(source);
+    setDynamicSortFilter(true);
+    connect(&stores::get<ProjectState>(), &Store::changed, this, &ProjectTableFilter::textsChanged);
+    connect(&stores::get<CustomerState>(), &Store::changed, this, &ProjectTableFilter::textsChanged);
+}
+
+void ProjectTableFilter::textsChanged()
+{
+    m_textsStale = true;
+    // A project's rows come anew with the model's reset; a customer's change
+    // alone must filter again.
+    if (isFiltering())
+        invalidateFilter();
+}
+
+void ProjectTableFilter::setSearchText(const QString &text)
+{
+    const QString folded = text.trimmed().toCaseFolded();
+    m_search = text;
+    if (folded == m_folded)
+        return;
+    m_folded = folded;
+    invalidateFilter();
+}
+
+const QString &ProjectTableFilter::searchedText(int sourceRow) const
+{
+    if (m_textsStale || m_texts.size() != size_t(m_source->rowCount())) {
+        const auto &projects = stores::get<ProjectState>().projectList();
+        const CustomerState &customers = stores::get<CustomerState>();
+        m_texts.assign(projects.size(), QString());
+        for (size_t i = 0; i < projects.size(); ++i) {
+            QStringList parts{projects[i].name};
+            if (const auto customer = customers.findCustomerByID(projects[i].id))
+                parts << customer->name << customer->address1 << customer->address2 << customer->zip
+                      << customer->city << customer->country;
+            // One field per line, so that a match never spans two of them.
+            m_texts[i] = parts.join(QLatin1Char('\n')).toCaseFolded();
+        }
+        m_textsStale = false;
+    }
+    static const QString none;
+    return sourceRow >= 0 && size_t(sourceRow) < m_texts.size() ? m_texts[size_t(sourceRow)] : none;
+}
+
+bool ProjectTableFilter::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    if (sourceParent.isValid())
+        return false;
+    return m_folded.isEmpty() || searchedText(sourceRow).contains(m_folded);
+}
+
+bool ProjectTableFilter::isSortable(int column)
+{
+    return column >= ProjectTableModel::NumberColumn && column < ProjectTableModel::ActionsColumn;
+}
+
+QString ProjectTableFilter::columnKey(int column)
+{
+    switch (column) {
+    case ProjectTableModel::NumberColumn: return QStringLiteral("number");
+    case ProjectTableModel::NameColumn: return QStringLiteral("name");
+    case ProjectTableModel::LeaksColumn: return QStringLiteral("leaks");
+    case ProjectTableModel::StartColumn: return QStringLiteral("start");
+    case ProjectTableModel::EndColumn: return QStringLiteral("end");
+    case ProjectTableModel::RepairsColumn: return QStringLiteral("repairs");
+    default: return {};
+    }
+}
+
+int ProjectTableFilter::columnOfKey(const QString &key)
+{
+    for (int c = 0; c < ProjectTableModel::ColumnCount; ++c)
+        if (isSortable(c) && columnKey(c) == key)
+            return c;
+    return -1;
+}
+
+bool ProjectTableFilter::lessThan(const QModelIndex &left, const QModelIndex &right) const
+{
+    const Project *a = m_source->projectAt(left.row());
+    const Project *b = m_source->projectAt(right.row());
+    if (!a || !b)
+        return left.row() < right.row();
+    // Equal keys keep the list order (the sort is stable).
+    switch (left.column()) {
+    case ProjectTableModel::NameColumn: return compareNames(a->name, b->name) < 0;
+    case ProjectTableModel::LeaksColumn: {
+        const LeakState &leaks = stores::get<LeakState>();
+        return leaks.leakCount(a->id) < leaks.leakCount(b->id);
+    }
+    case ProjectTableModel::StartColumn: return stampOrder(a->create_at) < stampOrder(b->create_at);
+    case ProjectTableModel::EndColumn: return stampOrder(a->update_at) < stampOrder(b->update_at);
+    case ProjectTableModel::RepairsColumn: {
+        const double shareA = repairedShare(a->id);
+        const double shareB = repairedShare(b->id);
+        if (shareA != shareB)
+            return shareA < shareB;
+        const LeakState &leaks = stores::get<LeakState>();
+        return leaks.fixedCount(a->id) < leaks.fixedCount(b->id);
+    }
+    default: return left.row() < right.row();
+    }
+}
+
+const Project *ProjectTableFilter::projectAt(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return nullptr;
+    return m_source->projectAt(mapToSource(index(row, 0)).row());
+}
+
+QVariant ProjectTableFilter::data(const QModelIndex &index, int role) const
+{
+    // Numbered as shown.
+    if (index.isValid() && index.column() == ProjectTableModel::NumberColumn
+        && (role == Qt::DisplayRole || role == Qt::AccessibleTextRole))
+        return QString::number(index.row() + 1);
+    return QSortFilterProxyModel::data(index, role);
 }
