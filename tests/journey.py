@@ -800,6 +800,44 @@ def compare_surveys(vxr, later, documents, out_dir):
     vxr.close()
 
 
+def row_names(vxr):
+    """The project names of the table's rows, top to bottom."""
+    tables = vxr.find_all("table")
+    names = [c for c in vxr.find_all("table cell", root=tables[1]) if name_of(c) in (PROJECT_NAME, LATER_NAME)]
+    names.sort(key=lambda c: c.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)[1])
+    return [name_of(c) for c in names]
+
+
+def search_and_sort(vxr, out_dir):
+    """The search field narrows the table as the user types; a click on the
+    "Project Name" header sorts by name, a second one reverses the order."""
+    vxr.find("label", "Total Projects: 2")
+    search = field(vxr, "Search projects")
+    vxr.type_into(search, "2025")
+    vxr.find("label", "Total Projects: 1 of 2")
+    vxr.wait_for("only the later survey's row", lambda: row_names(vxr) == [LATER_NAME])
+    vxr.check_named("project table while searching")
+    vxr.screenshot(os.path.join(out_dir, "project_search.png"))
+    vxr.type_into(search, "")
+    vxr.find("label", "Total Projects: 2")
+    vxr.wait_for("both rows again", lambda: len(row_names(vxr)) == 2)
+    # The header cells are made anew when the rows move: found before each click.
+    def name_header():
+        return vxr.find("table column header", "Project Name", root=vxr.find_all("table")[1])
+    vxr.click(name_header())
+    vxr.wait_for("the rows by name", lambda: row_names(vxr) == [PROJECT_NAME, LATER_NAME])
+    vxr.click(name_header())
+    vxr.wait_for("the rows by name, reversed", lambda: row_names(vxr) == [LATER_NAME, PROJECT_NAME])
+    vxr.close()
+
+
+def sorted_as_left(vxr):
+    """The next start shows the order the user left."""
+    vxr.find("label", "Total Projects: 2")
+    vxr.wait_for("the rows by name, reversed, after a restart", lambda: row_names(vxr) == [LATER_NAME, PROJECT_NAME])
+    vxr.close()
+
+
 def check_comparison_report(documents, out_dir):
     """The report of the later survey carries the comparison."""
     report = os.path.join(documents, LATER_REPORT)
@@ -980,6 +1018,14 @@ def main(argv):
     check_comparison_report(documents, out_dir)
     print("run 4: a later survey imported, compared with the first (2 fixed, 1 still leaking, 1 new), "
           "its report carries the comparison")
+
+    run_program(build_dir, work, out_dir, "run5", lambda v: search_and_sort(v, out_dir))
+    with open(os.path.join(app_dir, "vxr.ini")) as f:
+        ini = f.read()
+    expect("sortColumn=name" in ini and "sortDescending=true" in ini, f"vxr.ini after sorting: {ini}")
+    run_program(build_dir, work, out_dir, "run6", sorted_as_left)
+    print("run 5 and 6: the search narrowed the table to one of two projects; a header click sorted by name, "
+          "a second reversed it, and the next start kept that order")
     print(f"journey passed in {time.monotonic() - started:.0f} s")
     return 0
 

@@ -5,12 +5,14 @@
 # the service company with its logo, tick two leaks, generate the report, close
 # the window; mark a leak repaired, export the work list, fill it in and import
 # it back; import a later survey, compare it with the first and write its report;
+# search the project table and sort it by a header click, kept for the next start;
 # then the database (sqlite3) and the reports (pdftotext) are checked.
 # tests/journey.py walks the road; this script gives it an X server, a D-Bus
 # session with the accessibility bus, and a home of its own, so the documents
 # folder and the database start empty.
 #
-# Leaves in <build dir>/journey/: project_table.png, detail_page.png, report_page.png, repairs.png, comparison.png, report.pdf,
+# Leaves in <build dir>/journey/: project_table.png, detail_page.png, report_page.png, repairs.png, comparison.png,
+# project_search.png, report.pdf,
 # report.txt, and on failure the accessible tree and a screenshot.
 # Usage: journey.test.sh <build dir>
 set -uo pipefail

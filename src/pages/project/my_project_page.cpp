@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -111,14 +112,24 @@ void MyProjectPageState::build()
     m_counter = new QLabel(content);
     counterRow->addWidget(m_counter);
     counterRow->addStretch();
-    m_search = new QLineEdit(content);
+    // In a box of its own: it belongs to no label of the page (its placeholder
+    // and accessible name say what it is).
+    auto *searchBox = new QWidget(content);
+    searchBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto *searchLayout = new QHBoxLayout(searchBox);
+    searchLayout->setContentsMargins(0, 0, 0, 0);
+    m_search = new QLineEdit(searchBox);
     m_search->setPlaceholderText(QStringLiteral("Search projects"));
     m_search->setAccessibleName(QStringLiteral("Search projects"));
     m_search->setToolTip(QStringLiteral("Project name, customer or customer's address"));
     m_search->setClearButtonEnabled(true);
+    // The field's own clear button, named for screen readers.
+    for (QToolButton *clear : m_search->findChildren<QToolButton *>())
+        clear->setAccessibleName(QStringLiteral("Clear search"));
     m_search->setFixedWidth(280);
     m_search->installEventFilter(this);
-    counterRow->addWidget(m_search);
+    searchLayout->addWidget(m_search);
+    counterRow->addWidget(searchBox);
     column->addLayout(counterRow);
 
     m_model = new ProjectTableModel(this);
