@@ -42,14 +42,17 @@ done
 # as text and in the fixed part that Windows shows as the file version.
 VERSION="$(sed -n 's/^project(VXR VERSION \([0-9.]*\).*/\1/p' "$SOURCE_DIR/CMakeLists.txt")"
 python3 - "$EXE" "$VERSION" <<'PY' || fail=1
-import struct, sys
+import re, struct, sys
 data = open(sys.argv[1], "rb").read()
 version = sys.argv[2]
-missing = [t for t in ("OriginalFilename", "VXR.exe", "ProductName", "InternalName", "CompanyName", "Tavelmor",
-                       "FileVersion\0" + version + "\0", "ProductVersion\0" + version + "\0")
+missing = [t for t in ("OriginalFilename", "VXR.exe", "ProductName", "InternalName", "CompanyName", "Tavelmor")
            if t.encode("utf-16-le") not in data]
+# A string's key, its terminator and padding, its value.
+missing += [f"{key} {version}" for key in ("FileVersion", "ProductVersion")
+            if not re.search(re.escape(key.encode("utf-16-le")) + b"(\0\0)+" + re.escape(version.encode("utf-16-le"))
+                             + b"\0\0", data)]
 for t in missing:
-    print("FAIL: version resource lacks " + t.replace("\0", " "))
+    print("FAIL: version resource lacks " + t)
 # VS_FIXEDFILEINFO: its signature, then the structure version and the file and
 # product versions as two DWORDs each (major.minor, patch.build).
 at = data.find(struct.pack("<I", 0xFEEF04BD))

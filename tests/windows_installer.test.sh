@@ -19,18 +19,11 @@ mkdir -p "$WORK"
 MSI="$("$SOURCE_DIR/scripts/build_windows.sh" "$WINDOWS_DIR" | tail -2 | head -1)"
 [ -f "$MSI" ] && [[ "$MSI" == *.msi ]] || { echo "FAIL: no installer from scripts/build_windows.sh"; exit 1; }
 
-# The same files as the next patch version, to install over it.
-VERSION="$(sed -n 's/.*vxr-\([0-9.]*\)-windows-x64\.msi$/\1/p' <<<"$MSI")"
-NEXT="${VERSION%.*}.$((${VERSION##*.} + 1))"
-"$SOURCE_DIR/packaging/make_msi.sh" "${MSI%.msi}" "$NEXT" "$WORK/vxr-$NEXT-windows-x64.msi" 2>"$WORK/make_msi.log" \
-  || { cat "$WORK/make_msi.log"; exit 1; }
-
 x86_64-w64-mingw32-gcc-posix -O1 -Wall -Wextra -Werror -I"$SOURCE_DIR/host/include" \
   -o "$WORK/win_probe.exe" "$SOURCE_DIR/tests/windows/win_probe.c" -lgdi32 -lole32 -luuid
 
 source "$SOURCE_DIR/tests/windows/display.sh"
 start_display "$WORK/xvfb.log"
 
-/usr/bin/python3 "$SOURCE_DIR/tests/windows/wine_installer.py" \
-  "$MSI" "$WORK/vxr-$NEXT-windows-x64.msi" "$WORK/win_probe.exe" "$WORK" "$SOURCE_DIR"
+/usr/bin/python3 "$SOURCE_DIR/tests/windows/wine_installer.py" "$MSI" "$WORK/win_probe.exe" "$WORK" "$SOURCE_DIR"
 echo "Windows installer: all cases passed (screenshots in $WORK/screenshots)"

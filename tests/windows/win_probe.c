@@ -208,8 +208,14 @@ static int shortcutTarget(void)
         result = IShellLinkW_QueryInterface(link, &IID_IPersistFile, (void **)&file);
     if (SUCCEEDED(result))
         result = IPersistFile_Load(file, args[2], STGM_READ);
+    /* The item list, which holds every folder's long name, rather than the
+       path beside it that may hold only the ANSI one. */
+    LPITEMIDLIST items = NULL;
     if (SUCCEEDED(result))
-        result = IShellLinkW_GetPath(link, target, MAX_PATH, NULL, SLGP_RAWPATH);
+        result = IShellLinkW_GetIDList(link, &items);
+    if (result == S_OK && !SHGetPathFromIDListW(items, target))
+        result = E_FAIL;
+    CoTaskMemFree(items);
     if (file)
         IPersistFile_Release(file);
     if (link)

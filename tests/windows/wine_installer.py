@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """The Windows installer, run with wine's msiexec on Xvfb.
 
-Usage: wine_installer.py MSI NEXT_MSI PROBE_EXE WORK_DIR SOURCE_DIR
+Usage: wine_installer.py MSI PROBE_EXE WORK_DIR SOURCE_DIR
 
-MSI is the package scripts/build_windows.sh makes; NEXT_MSI the same files as
-the next version. In a fresh prefix (tests/windows/wine_session.py), silently,
+MSI is the package scripts/build_windows.sh makes; the same files are packed as
+the next patch version (NEXT_MSI, by packaging/make_msi.sh, while the prefix is
+made). In a fresh prefix (tests/windows/wine_session.py), silently,
 as an administrator deploys it:
   1. MSI installs for the current user into %LOCALAPPDATA%\\Programs\\VXR, with
      the Start menu shortcut "VXR" to the installed VXR.exe and one entry "VXR"
@@ -24,9 +25,11 @@ import sys
 
 from wine_session import WINDOWS_USER, Program, Session, wait_for
 
-MSI, NEXT_MSI, PROBE, WORK, SOURCE = sys.argv[1:6]
-VERSION = re.search(r"vxr-([0-9.]+)-windows-x64\.msi$", MSI).group(1)
-NEXT_VERSION = re.search(r"vxr-([0-9.]+)-windows-x64\.msi$", NEXT_MSI).group(1)
+MSI, PROBE, WORK, SOURCE = sys.argv[1:5]
+VERSION = re.search(r"vxr-([0-9]+\.[0-9]+)\.([0-9]+)-windows-x64\.msi$", MSI)
+NEXT_VERSION = f"{VERSION.group(1)}.{int(VERSION.group(2)) + 1}"
+VERSION = VERSION.group(0)[len("vxr-"):-len("-windows-x64.msi")]
+NEXT_MSI = os.path.join(WORK, f"vxr-{NEXT_VERSION}-windows-x64.msi")
 LAID_OUT = MSI[:-len(".msi")]  # the folder the package was made from
 UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 
@@ -48,7 +51,6 @@ def msiexec(label, *args):
     """msiexec without any window, its log in <label>.log; its exit code must be 0."""
     log = os.path.join(WORK, label + ".log")
     result = session.wine("msiexec", *args, "/qn", "/l*v", windows_path(log), check=False, timeout=180)
-    session.wait_wineserver()
     if result.returncode != 0:
         fail(f"{label}: msiexec {' '.join(args)} ended with {result.returncode} (see {log})")
     return result.returncode == 0
@@ -111,6 +113,9 @@ def check_shortcut():
         print(f"Start menu shortcut VXR -> {target}", flush=True)
 
 
+with open(os.path.join(WORK, "make_msi.log"), "w") as log:
+    making = subprocess.Popen([os.path.join(SOURCE, "packaging", "make_msi.sh"), LAID_OUT, NEXT_VERSION, NEXT_MSI],
+                              stdout=log, stderr=subprocess.STDOUT)
 session.start()
 try:
     # 1. Per user, as a double click on the package installs it.
@@ -129,6 +134,8 @@ try:
         data = f.read()
 
     # 2. The next version over it; a spoiled file comes back as the package has it.
+    if making.wait() != 0:
+        raise RuntimeError(f"packaging/make_msi.sh could not make {NEXT_MSI} (see make_msi.log)")
     spoiled = os.path.join(PER_USER_DIR, "data", "app.so")
     with open(spoiled, "wb") as f:
         f.write(b"spoiled")
@@ -160,6 +167,7 @@ except Exception as error:  # a step that timed out or a file that is missing
     fail(f"{type(error).__name__}: {error}")
     session.screenshot("failure")
 finally:
+    making.wait()
     subprocess.run(["wineserver", "-k"], env=session.env(), check=False)
 
 sys.exit(1 if session.failures else 0)
