@@ -83,8 +83,9 @@ VERSION="$(cat "$OUT/app/vxr_version.txt")"
 NAME="vxr-$VERSION-windows-x64"
 DIST="$OUT/$NAME"
 # Packed already from these very files (the installer is made last): nothing to do.
-INPUTS=("$OUT/app/VXR.exe" "$OUT/app"/vxr_*.dll "$OUT/app/data" "$OUT/kit.stamp" "$SOURCE_DIR/scripts/build_windows.sh"
-        "$SOURCE_DIR/packaging/vxr.wxs" "$SOURCE_DIR/packaging/make_msi.sh" "$SOURCE_DIR/host/win32/resources/app_icon.ico")
+INPUTS=("$OUT/app/VXR.exe" "$OUT/app"/vxr_*.dll "$OUT/app/data" "$OUT/kit.stamp"
+        "$SOURCE_DIR/scripts/build_windows.sh" "$SOURCE_DIR/packaging/vxr.wxs" "$SOURCE_DIR/packaging/make_msi.sh"
+        "$SOURCE_DIR/host/win32/resources/app_icon.ico")
 if [ -f "$OUT/$NAME.zip" ] && [ -f "$OUT/$NAME.msi" ] \
    && [ -z "$(find "${INPUTS[@]}" -newer "$OUT/$NAME.msi" -print -quit)" ]; then
   echo "$OUT/$NAME.msi"

@@ -15,7 +15,10 @@ as an administrator deploys it:
      and the program's files are the package's again (one spoiled before);
   3. uninstalling removes the program's files, the shortcut and the entry, and
      leaves Documents\\vxr\\vxr.db as it was;
-  4. with ALLUSERS=1 MSI installs for every user into Program Files\\VXR.
+  4. with ALLUSERS=1 MSI installs for every user into Program Files\\VXR, and
+     msiexec /x with ALLUSERS=1 removes that installation. (Without it, wine's
+     msiexec removes a per-machine installation's entry but not its files: it
+     uninstalls in the user's context, where the files would lie elsewhere.)
 """
 import filecmp
 import os
@@ -157,12 +160,17 @@ try:
         if not left and os.path.exists(DATABASE):
             print("uninstalled: no program files, shortcut or entry; Documents\\vxr\\vxr.db kept", flush=True)
 
-    # 4. For every user, as IT deploys it.
+    # 4. For every user, as IT deploys it, and removed the same way.
     if msiexec("per-machine", "/i", windows_path(MSI), "ALLUSERS=1"):
         if not os.path.exists(os.path.join(PER_MACHINE_DIR, "VXR.exe")) or os.path.exists(PER_USER_DIR):
             fail(f"ALLUSERS=1 did not install into {PER_MACHINE_DIR} alone")
         else:
             check_installed(PER_MACHINE_DIR, VERSION, "ALLUSERS=1")
+    if msiexec("per-machine-uninstall", "/x", windows_path(MSI), "ALLUSERS=1"):
+        if files_below(PER_MACHINE_DIR) or installed_entries():
+            fail(f"msiexec /x left {files_below(PER_MACHINE_DIR)[:5]} in {PER_MACHINE_DIR}, entries {installed_entries()}")
+        else:
+            print("ALLUSERS=1 installation uninstalled", flush=True)
 except Exception as error:  # a step that timed out or a file that is missing
     fail(f"{type(error).__name__}: {error}")
     session.screenshot("failure")

@@ -47,7 +47,8 @@ session = Session(WORK, PROBE)
 DOCUMENTS = session.documents
 APP_DIR = session.app_dir
 SHOTS = session.shots
-fail, wine, probe, screenshot, window_rect = session.fail, session.wine, session.probe, session.screenshot, session.window_rect
+fail, wine, probe = session.fail, session.wine, session.probe
+screenshot, window_rect = session.screenshot, session.window_rect
 
 CUSTOMER_NAME = "Acme Compressed Air Ltd"
 COMPANY_NAME = "Leak Hunters GmbH"
