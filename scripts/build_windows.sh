@@ -8,13 +8,15 @@
 #     platforms\qwindows.dll  imageformats\  styles\  multimedia\windowsmediaplugin.dll
 #     data\app.so  data\assets\{images,fonts}\
 #
-# and packs it as vxr-<version>-windows-x64.zip beside the folder.
+# and packs it as vxr-<version>-windows-x64.zip beside the folder, and as the
+# Windows Installer package vxr-<version>-windows-x64.msi (packaging/make_msi.sh).
+# The version is the configured build's: project(VXR VERSION ...) in CMakeLists.txt.
 #
 # Usage: scripts/build_windows.sh [output dir]        (default: build-windows)
 # The kit comes from ../shared/windows-kit/vxr-windows-kit.tar.xz, or from
 # VXR_WINDOWS_KIT_ARCHIVE; it is unpacked into the output folder once.
 # libxlsxwriter is built once from Debian's source into <output dir>/xlsxwriter.
-# Prints the path of the zip as its last line.
+# Prints the path of the installer, then the path of the zip as the last line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SOURCE_DIR="$PWD"
@@ -77,10 +79,20 @@ cmake -S "$SOURCE_DIR" -B "$OUT/app" -G Ninja \
 cmake --build "$OUT/app" -j2
 
 # --- the folder ----------------------------------------------------------------
-VERSION="$(sed -n 's/^project(VXR VERSION \([0-9.]*\).*/\1/p' "$SOURCE_DIR/CMakeLists.txt")"
+VERSION="$(cat "$OUT/app/vxr_version.txt")"
 NAME="vxr-$VERSION-windows-x64"
 DIST="$OUT/$NAME"
-rm -rf "$DIST" "$OUT/$NAME.zip"
+# Packed already from these very files (the installer is made last): nothing to do.
+INPUTS=("$OUT/app/VXR.exe" "$OUT/app"/vxr_*.dll "$OUT/app/data" "$OUT/kit.stamp"
+        "$SOURCE_DIR/scripts/build_windows.sh" "$SOURCE_DIR/packaging/vxr.wxs" "$SOURCE_DIR/packaging/make_msi.sh"
+        "$SOURCE_DIR/host/win32/resources/app_icon.ico")
+if [ -f "$OUT/$NAME.zip" ] && [ -f "$OUT/$NAME.msi" ] \
+   && [ -z "$(find "${INPUTS[@]}" -newer "$OUT/$NAME.msi" -print -quit)" ]; then
+  echo "$OUT/$NAME.msi"
+  echo "$OUT/$NAME.zip"
+  exit 0
+fi
+rm -rf "$DIST" "$OUT/$NAME.zip" "$OUT/$NAME.msi"
 mkdir -p "$DIST/data" "$DIST/platforms" "$DIST/imageformats" "$DIST/styles" "$DIST/multimedia"
 
 cp "$OUT/app/VXR.exe" "$OUT/app/vxr_audio_plugin.dll" "$OUT/app/vxr_url_launcher_plugin.dll" "$DIST/"
@@ -125,4 +137,6 @@ done
 $MINGW-strip --strip-unneeded "$DIST/VXR.exe" "$DIST"/vxr_*.dll "$DIST/data/app.so"
 
 (cd "$OUT" && zip -q -r -9 "$NAME.zip" "$NAME")
+"$SOURCE_DIR/packaging/make_msi.sh" "$DIST" "$VERSION" "$OUT/$NAME.msi"
+echo "$OUT/$NAME.msi"
 echo "$OUT/$NAME.zip"

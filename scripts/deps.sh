@@ -18,7 +18,7 @@ TEST_PACKAGES=(
   dbus-daemon at-spi2-core python3-pyatspi xdotool
   python3 python3-fonttools
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev
-  wine wine64 zip
+  wine wine64 zip wixl wixl-data msitools
   libreoffice-calc-nogui
   clang-14 libclang-rt-14-dev llvm-14
 )

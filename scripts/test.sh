@@ -12,9 +12,9 @@ SOURCE_DIR="$PWD"
 
 ./scripts/deps.sh
 
-# The Windows program (VXR.exe, data\app.so, Qt and the mingw runtime) and its
-# zip, cross-built with the kit in ../shared/windows-kit; the suite runs it
-# under wine (windows_program).
+# The Windows program (VXR.exe, data\app.so, Qt and the mingw runtime), its
+# zip and its installer, cross-built with the kit in ../shared/windows-kit; the
+# suite runs them under wine (windows_program, windows_installer).
 export VXR_WINDOWS_BUILD_DIR="${VXR_WINDOWS_BUILD_DIR:-$SOURCE_DIR/build-windows}"
 ./scripts/build_windows.sh "$VXR_WINDOWS_BUILD_DIR"
 
@@ -65,6 +65,6 @@ if [ "${SKIP_SANITIZE:-0}" != 1 ]; then
     # The only suite of this run: every test, the Windows ones too.
     (cd "$ASAN_DIR" && ctest --output-on-failure "$@")
   else
-    (cd "$ASAN_DIR" && ctest --output-on-failure -E '^windows_(host|program)$' "$@")
+    (cd "$ASAN_DIR" && ctest --output-on-failure -E '^windows_(host|program|installer)$' "$@")
   fi
 fi

@@ -13,6 +13,7 @@
 #include "pages/help/help_page.h"
 #include "state/stores.h"
 #include "utils/assets.h"
+#include "vxr_version.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -26,12 +27,14 @@
 #include <QScrollBar>
 #include <QPushButton>
 #include <QRawFont>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextLayout>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -580,6 +583,15 @@ void TestShell::helpPage_opensTheHelpAddressOnEveryPress()
     page.resize(1000, 700);
     page.show();
     QVERIFY(labelTexts(&page).contains(QStringLiteral("Help")));
+    // The version of project(VXR) in the top CMakeLists.txt, under the heading.
+    const QString version = QStringLiteral("Version ") + QStringLiteral(VXR_VERSION);
+    QVERIFY(QRegularExpression(QStringLiteral("^Version \\d+\\.\\d+\\.\\d+$")).match(version).hasMatch());
+    const auto labels = page.findChildren<QLabel *>();
+    const auto shown = std::find_if(labels.begin(), labels.end(), [&](QLabel *l) { return l->text() == version; });
+    QVERIFY2(shown != labels.end(), qPrintable(labelTexts(&page).join(", ")));
+    QCOMPARE((*shown)->accessibleName(), version);
+    const auto heading = std::find_if(labels.begin(), labels.end(), [](QLabel *l) { return l->text() == "Help"; });
+    QVERIFY((*shown)->y() >= (*heading)->geometry().bottom());
 
     QAbstractButton *open = buttonNamed(&page, QStringLiteral("Open help page in browser"));
     QVERIFY(open);

@@ -38,13 +38,30 @@ for text in 'level="asInvoker"' '>PerMonitorV2<' \
             '4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38' '35138b9a-5d96-4fbd-8e2d-a2440225f93a'; do
   grep -qF "$text" "$EXE" || { echo "FAIL: manifest lacks $text"; fail=1; }
 done
-python3 - "$EXE" <<'PY' || fail=1
-import sys
+# The version is the one of project(VXR VERSION ...) in the top CMakeLists.txt,
+# as text and in the fixed part that Windows shows as the file version.
+VERSION="$(sed -n 's/^project(VXR VERSION \([0-9.]*\).*/\1/p' "$SOURCE_DIR/CMakeLists.txt")"
+python3 - "$EXE" "$VERSION" <<'PY' || fail=1
+import re, struct, sys
 data = open(sys.argv[1], "rb").read()
-missing = [t for t in ("OriginalFilename", "VXR.exe", "ProductName", "InternalName", "1.0.0")
+version = sys.argv[2]
+missing = [t for t in ("OriginalFilename", "VXR.exe", "ProductName", "InternalName", "CompanyName", "Tavelmor")
            if t.encode("utf-16-le") not in data]
+# A string's key, its terminator and padding, its value.
+missing += [f"{key} {version}" for key in ("FileVersion", "ProductVersion")
+            if not re.search(re.escape(key.encode("utf-16-le")) + b"(\0\0)+" + re.escape(version.encode("utf-16-le"))
+                             + b"\0\0", data)]
 for t in missing:
     print("FAIL: version resource lacks " + t)
+# VS_FIXEDFILEINFO: its signature, then the structure version and the file and
+# product versions as two DWORDs each (major.minor, patch.build).
+at = data.find(struct.pack("<I", 0xFEEF04BD))
+numbers = [int(n) for n in version.split(".")] + [0]
+expected = struct.pack("<IIII", numbers[0] << 16 | numbers[1], numbers[2] << 16 | numbers[3],
+                       numbers[0] << 16 | numbers[1], numbers[2] << 16 | numbers[3])
+if at < 0 or data[at + 8:at + 24] != expected:
+    print(f"FAIL: the fixed file version of VXR.exe is not {version}.0")
+    missing.append("fixed")
 sys.exit(1 if missing else 0)
 PY
 

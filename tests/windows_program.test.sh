@@ -18,17 +18,10 @@ ZIP="$("$SOURCE_DIR/scripts/build_windows.sh" "$WINDOWS_DIR" | tail -1)"
 [ -f "$ZIP" ] || { echo "FAIL: no zip from scripts/build_windows.sh"; exit 1; }
 
 x86_64-w64-mingw32-gcc-posix -O1 -Wall -Wextra -Werror -I"$SOURCE_DIR/host/include" \
-  -o "$WORK/win_probe.exe" "$SOURCE_DIR/tests/windows/win_probe.c" -lgdi32
+  -o "$WORK/win_probe.exe" "$SOURCE_DIR/tests/windows/win_probe.c" -lgdi32 -lole32 -luuid
 
-# A display of its own; wine's desktop is the whole screen.
-for display in $(seq 140 180); do
-  [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] || break
-done
-Xvfb ":$display" -screen 0 2200x1400x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-trap 'kill $XVFB_PID 2>/dev/null || true' EXIT
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-export DISPLAY=":$display"
+source "$SOURCE_DIR/tests/windows/display.sh"
+start_display "$WORK/xvfb.log"
 
 /usr/bin/python3 "$SOURCE_DIR/tests/windows/wine_program.py" "$ZIP" "$WORK/win_probe.exe" "$WORK" "$SOURCE_DIR"
 echo "Windows program: all cases passed (screenshots in $WORK/screenshots)"

@@ -14,10 +14,15 @@
  *                                 font and for each FACE asked for, one
  *                                 "asked<TAB>given" line each, then one
  *                                 "family<TAB>name" line per font family
+ *   win_probe shortcut LNK        the path a shortcut file (.lnk) starts, as
+ *                                 the shell reads it
  *
- * Titles and addresses are UTF-8. Not shipped.
+ * Titles and addresses are UTF-8; a shortcut's path is any Windows path. Not shipped.
  */
+#define COBJMACROS
 #include <windows.h>
+#include <shlobj.h>
+#include <shellapi.h>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -186,6 +191,46 @@ static int canLaunch(const char *url)
     return 0;
 }
 
+static int shortcutTarget(void)
+{
+    /* The path as given, in UTF-16: the ANSI argv cannot hold every name. */
+    int count = 0;
+    wchar_t **args = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!args || count < 3)
+        return 2;
+    HRESULT result = CoInitialize(NULL);
+    IShellLinkW *link = NULL;
+    IPersistFile *file = NULL;
+    wchar_t target[MAX_PATH] = L"";
+    if (SUCCEEDED(result))
+        result = CoCreateInstance(&CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, &IID_IShellLinkW, (void **)&link);
+    if (SUCCEEDED(result))
+        result = IShellLinkW_QueryInterface(link, &IID_IPersistFile, (void **)&file);
+    if (SUCCEEDED(result))
+        result = IPersistFile_Load(file, args[2], STGM_READ);
+    /* The item list, which holds every folder's long name, rather than the
+       path beside it that may hold only the ANSI one. */
+    LPITEMIDLIST items = NULL;
+    if (SUCCEEDED(result))
+        result = IShellLinkW_GetIDList(link, &items);
+    if (result == S_OK && !SHGetPathFromIDListW(items, target))
+        result = E_FAIL;
+    CoTaskMemFree(items);
+    if (file)
+        IPersistFile_Release(file);
+    if (link)
+        IShellLinkW_Release(link);
+    LocalFree(args);
+    if (result != S_OK) {
+        fprintf(stderr, "the shortcut could not be read (0x%08lx)\n", (unsigned long)result);
+        return 1;
+    }
+    char utf8[4 * MAX_PATH];
+    WideCharToMultiByte(CP_UTF8, 0, target, -1, utf8, (int)sizeof(utf8), NULL, NULL);
+    puts(utf8);
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     if (argc >= 3 && strcmp(argv[1], "rect") == 0) {
@@ -218,6 +263,8 @@ int main(int argc, char **argv)
         return useFont(argv[2]);
     if (argc >= 2 && strcmp(argv[1], "fonts") == 0)
         return listFonts(argc - 2, argv + 2);
+    if (argc >= 3 && strcmp(argv[1], "shortcut") == 0)
+        return shortcutTarget();
     fprintf(stderr, "usage: win_probe rect|wait|close|can-launch|use-font|fonts ...\n");
     return 2;
 }

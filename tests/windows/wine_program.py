@@ -25,16 +25,8 @@ the project table shows its focus and Return to open its project, Escape to
 close a message; and it
 is checked through screenshots, its console lines and its files. Xvfb has no
 window manager, so the keyboard focus follows the pointer: the pointer rests
-over the window that is typed into. win_probe.exe asks the system for window
-rectangles and fonts, sets the system font and closes windows as their close box
-does.
-
-Nothing of the machine's fonts or locale reaches the prefix: wine's fontconfig
-sees only the DejaVu faces copied into WORK_DIR/fonts (fonts-dejavu-core), the
-system font (captions, menus, messages: the default font of a Qt program) and
-the dialog font "MS Shell Dlg" are DejaVu Sans, and wine runs in the C.UTF-8
-locale. Wine's own fonts, where a package installs them, stay installed but
-unused by the program.
+over the window that is typed into. The prefix, its fonts and locale, and
+win_probe.exe: tests/windows/wine_session.py.
 """
 import os
 import re
@@ -45,151 +37,21 @@ import sys
 import time
 import zipfile
 from contextlib import closing
-from xml.sax.saxutils import escape
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import journey  # noqa: E402  (the survey folder and the PNG writer of the Linux journey)
+from wine_session import APP_BAR, Program, Session, page_colours, pixel, wait_for  # noqa: E402
 
 ZIP, PROBE, WORK, SOURCE = sys.argv[1:5]
-SHOTS = os.path.join(WORK, "screenshots")
-HOME = os.path.join(WORK, "home")
-DOCUMENTS = os.path.join(HOME, "Documents")
-APP_DIR = os.path.join(DOCUMENTS, "vxr")
-PREFIX = os.path.join(WORK, "prefix")
-WINDOWS_USER = "Zoë-日本"
-
-APP_BAR = (0xFF, 0xE0, 0x00)
-ACCENT = (0x00, 0xAB, 0x84)
-APP_BAR_HEIGHT = 56  # at 96 DPI
-
-# The fonts wine sees, from fonts-dejavu-core; the system's texts are set in UI_FONT.
-FONT_SOURCE = "/usr/share/fonts/truetype/dejavu"
-FONT_FILES = ("DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf",
-              "DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf")
-UI_FONT = "DejaVu Sans"
-FONTS = os.path.join(WORK, "fonts")
-FONTCONFIG = os.path.join(WORK, "fonts.conf")
+session = Session(WORK, PROBE)
+DOCUMENTS = session.documents
+APP_DIR = session.app_dir
+SHOTS = session.shots
+fail, wine, probe = session.fail, session.wine, session.probe
+screenshot, window_rect = session.screenshot, session.window_rect
 
 CUSTOMER_NAME = "Acme Compressed Air Ltd"
 COMPANY_NAME = "Leak Hunters GmbH"
-
-failures = []
-
-
-def fail(message):
-    print("FAIL: " + message, flush=True)
-    failures.append(message)
-
-
-def env():
-    e = dict(os.environ)
-    # The Windows user's name, and so the profile and Documents folder, holds
-    # characters outside the ANSI code page, as a user named in another script
-    # on a Western system has: every file the program writes goes through it.
-    e.update(WINEPREFIX=PREFIX, WINEDEBUG="-all", HOME=HOME, WINEDLLOVERRIDES="mscoree,mshtml=",
-             USER=WINDOWS_USER, LOGNAME=WINDOWS_USER,
-             FONTCONFIG_FILE=FONTCONFIG, LANG="C.UTF-8", LC_ALL="C.UTF-8")
-    e.pop("LANGUAGE", None)
-    return e
-
-
-def wine(*args, check=True, cwd=None, timeout=120):
-    return subprocess.run(["wine", *args], env=env(), cwd=cwd, check=check, timeout=timeout,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-
-
-def probe(*args, timeout=30):
-    try:
-        return wine(PROBE, *args, check=False, cwd=PROGRAM, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        return subprocess.CompletedProcess(args, 124, "", "timed out")
-
-
-def wait_for(what, condition, timeout=60):
-    end = time.time() + timeout
-    while time.time() < end:
-        result = condition()
-        if result:
-            return result
-        time.sleep(0.25)
-    raise TimeoutError("timed out waiting for " + what)
-
-
-def screenshot(name):
-    path = os.path.join(SHOTS, name + ".png")
-    subprocess.run(["import", "-window", "root", path], check=True)
-    return path
-
-
-def pixel(path, x, y):
-    out = subprocess.run(["convert", path, "-format", f"%[pixel:p{{{x},{y}}}]", "info:"],
-                         check=True, stdout=subprocess.PIPE, text=True).stdout
-    m = re.search(r"\((\d+),(\d+),(\d+)", out)
-    return tuple(int(v) for v in m.groups()) if m else None
-
-
-def window_rect(title="VXR"):
-    out = probe("rect", title, timeout=20)
-    if out.returncode != 0:
-        return None
-    return [int(v) for v in out.stdout.split()]
-
-
-def print_backtraces(label):
-    """The threads of a VXR.exe that does not end, as winedbg sees them: kept in
-    <label>.hang.txt and printed, so that a hang in CI leaves its stacks."""
-    try:
-        listing = os.path.join(WORK, "winedbg-list.txt")
-        with open(listing, "w") as f:
-            f.write("info process\nquit\n")
-        processes = wine("winedbg", "--file", listing, check=False, timeout=60).stdout
-        wpids = [int(line.split()[0].lstrip("="), 16) for line in processes.splitlines() if "'VXR.exe'" in line]
-        if not wpids:
-            print(f"{label}: winedbg finds no VXR.exe:\n{processes}", flush=True)
-            return
-        commands = os.path.join(WORK, "winedbg-stacks.txt")
-        with open(commands, "w") as f:
-            f.write("info thread\nbt all\ndetach\nquit\n")
-        stacks = wine("winedbg", "--file", commands, str(wpids[0]), check=False, timeout=120)
-        text = stacks.stdout + stacks.stderr
-        with open(os.path.join(WORK, label + ".hang.txt"), "w") as f:
-            f.write(text)
-        print(f"{label}: the threads of the program that did not end:\n{text[:20000]}", flush=True)
-    except (subprocess.SubprocessError, OSError, ValueError) as error:
-        print(f"{label}: no backtraces from winedbg ({error})", flush=True)
-
-
-class Program:
-    def __init__(self, label, folder):
-        self.label = label
-        self.out = open(os.path.join(WORK, label + ".out"), "w")
-        self.err = open(os.path.join(WORK, label + ".err"), "w")
-        self.process = subprocess.Popen(["wine", os.path.join(folder, "VXR.exe")], env=env(), cwd=WORK,
-                                        stdout=self.out, stderr=self.err)
-
-    def console(self):
-        with open(self.out.name, errors="replace") as f:
-            return f.read()
-
-    def wait_line(self, line, timeout=60):
-        wait_for(f"the console line {line!r}", lambda: line in self.console().splitlines(), timeout)
-
-    def wait_exit(self, timeout=60):
-        try:
-            return self.process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            print_backtraces(self.label)
-            self.process.kill()
-            return None
-
-    def close(self):
-        """Closes the window as its close box does; the exit code must be 0."""
-        probe("close", "VXR")
-        code = self.wait_exit()
-        if code != 0:
-            fail(f"{self.label}: exit code {code} after closing the window, expected 0")
-        else:
-            print(f"{self.label}: closed, exit code 0", flush=True)
 
 
 def point_into(rect):
@@ -206,39 +68,11 @@ def key(*names):
     time.sleep(0.3)
 
 
-def page_colours(shot, client, size, scale):
-    """The colours of the page below the app bar and how many pixels have each."""
-    top = round(APP_BAR_HEIGHT * scale)
-    out = subprocess.run(["convert", shot, "-crop", f"{size[0]}x{size[1] - top}+{client[0]}+{client[1] + top}",
-                          "+repage", "-format", "%c", "histogram:info:-"],
-                         check=True, stdout=subprocess.PIPE, text=True).stdout
-    # Lines such as "   3900: (0,171,132) #00AB84 srgb(0,171,132)".
-    colours = {}
-    for line in out.splitlines():
-        m = re.match(r"\s*(\d+):\s*\(\s*(\d+),\s*(\d+),\s*(\d+)", line)
-        if m:
-            colours[tuple(int(v) for v in m.groups()[1:])] = int(m.group(1))
-    return colours
-
-
-def accent_pixels(shot, client, size, scale):
-    """How many pixels of the page below the app bar have the accent colour."""
-    return page_colours(shot, client, size, scale).get(ACCENT, 0)
-
-
 def table_focused(window):
     """Whether the project table has the keyboard focus: it outlines its
     current row's "Open Project" in the darkened accent colour."""
     colours = page_colours(screenshot("focus"), window[4:6], window[6:8], 1.0)
     return sum(n for (r, g, b), n in colours.items() if r < 16 and 96 <= g <= 116 and 72 <= b <= 92) >= 100
-
-
-def painted(client, size, scale):
-    """The app bar and the accent-coloured "Import Project" button are on screen
-    (wherever the page's fonts put the button)."""
-    shot = screenshot("painting")
-    bar = pixel(shot, client[0] + round(600 * scale), client[1] + round(20 * scale))
-    return shot if bar == APP_BAR and accent_pixels(shot, client, size, scale) >= 1000 * scale * scale else None
 
 
 def dimmed(client):
@@ -254,22 +88,6 @@ def close_message(client, what):
     screenshot(what.replace(" ", "-"))
     key("Escape")
     wait_for(f"{what} to close", lambda: not dimmed(client), 30)
-
-
-def check_window(program, expected, scale, label):
-    rect = wait_for("the window VXR", window_rect, 120)
-    if rect[:4] != list(expected):
-        fail(f"{label}: window at {rect[:4]}, expected {list(expected)}")
-    else:
-        print(f"{label}: window at ({rect[0]}, {rect[1]}), {rect[2]} x {rect[3]}", flush=True)
-    client = rect[4:6]
-    try:
-        shot = wait_for("the painted page", lambda: painted(client, rect[6:8], scale), 60)
-        shutil.copy(shot, os.path.join(SHOTS, label + ".png"))
-    except TimeoutError:
-        shot = screenshot(label + "-unpainted")
-        fail(f"{label}: the page is not painted inside the window (see {shot})")
-    return rect
 
 
 def expected_schema():
@@ -407,11 +225,9 @@ def import_and_report(window, survey):
 
 def set_dpi(dpi):
     wine("reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f")
-    subprocess.run(["wineserver", "-w"], env=env(), check=True, timeout=120)
+    session.wait_wineserver()
 
 
-os.makedirs(SHOTS, exist_ok=True)
-os.makedirs(DOCUMENTS, exist_ok=True)
 unzipped = os.path.join(WORK, "unzipped")
 with zipfile.ZipFile(ZIP) as archive:
     archive.extractall(unzipped)
@@ -423,93 +239,13 @@ for name in os.listdir(PROGRAM):
 
 
 
-def make_prefix():
-    """A fresh wine prefix, checked by running a program in it.
-
-    wineboot's exit code is not the prefix's state: with wine64 alone it also
-    starts the 32-bit rundll32, which cannot load (c0000135), and that status
-    can come back as wineboot's own (53, its low byte) although the 64-bit
-    prefix is complete. So the prefix is judged by cmd.exe answering in it;
-    a second attempt starts from nothing, and both attempts' output is shown
-    when neither gives a working prefix."""
-    attempts = []
-    for attempt in (1, 2):
-        subprocess.run(["wineserver", "-k"], env=env(), check=False,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        shutil.rmtree(PREFIX, ignore_errors=True)
-        boot = subprocess.run(["wineboot", "-i"], env=dict(env(), WINEDEBUG="err+all"), timeout=300,
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace")
-        subprocess.run(["wineserver", "-w"], env=env(), check=False, timeout=120)
-        answer = wine("cmd", "/c", "echo", "prefix-ready", check=False, timeout=120)
-        if answer.returncode == 0 and "prefix-ready" in answer.stdout:
-            if boot.returncode != 0:
-                print(f"wineboot ended with {boot.returncode}; the prefix works all the same", flush=True)
-            return
-        attempts.append(f"attempt {attempt}: wineboot {boot.returncode}, cmd {answer.returncode}\n"
-                        f"{boot.stdout[-3000:]}\n{answer.stdout[-1000:]}{answer.stderr[-2000:]}")
-    print("\n".join(attempts), flush=True)
-    raise SystemExit("FAIL: wine could not make a working prefix (output above)")
-
-
-def prepare_fonts():
-    """The fonts wine is given, and a fontconfig configuration that names only
-    them: no system or user font folder and none of the system's aliases (with
-    those, a font package decides which face stands in for a Windows name)."""
-    os.makedirs(FONTS, exist_ok=True)
-    for name in FONT_FILES:
-        source = os.path.join(FONT_SOURCE, name)
-        if not os.path.exists(source):
-            raise SystemExit(f"FAIL: no {source}: install fonts-dejavu-core (scripts/deps.sh)")
-        shutil.copy(source, FONTS)
-    with open(FONTCONFIG, "w", encoding="utf-8") as f:
-        f.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n<fontconfig>\n'
-                f"  <dir>{escape(FONTS)}</dir>\n"
-                f"  <cachedir>{escape(os.path.join(WORK, 'fontconfig-cache'))}</cachedir>\n</fontconfig>\n")
-
-
-def machine_font_families():
-    """The font families the machine's own fontconfig offers."""
-    listing = subprocess.run(["fc-list", "--format", "%{family}\\n"],
-                             check=False, stdout=subprocess.PIPE, text=True).stdout
-    return {name.strip() for line in listing.splitlines() for name in line.split(",") if name.strip()}
-
-
-def set_fonts():
-    """Sets the prefix's system font, which a Qt program takes as its default,
-    and the dialog font of wine's own dialogs to UI_FONT, and checks that the
-    program is given that face and that none of the machine's other fonts
-    reached the prefix."""
-    used = probe("use-font", UI_FONT)
-    if used.returncode != 0:
-        raise SystemExit(f"FAIL: the system font could not be set: {used.stdout}{used.stderr}")
-    substitutes = os.path.join(WORK, "font-substitutes.reg")
-    with open(substitutes, "w", encoding="ascii") as f:
-        f.write("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes]\n"
-                f'"MS Shell Dlg"="{UI_FONT}"\n"MS Shell Dlg 2"="{UI_FONT}"\n')
-    wine("regedit", "/S", substitutes)
-    subprocess.run(["wineserver", "-w"], env=env(), check=True, timeout=120)
-
-    answer = probe("fonts", "MS Shell Dlg", "MS Shell Dlg 2").stdout.splitlines()
-    given = [(line.split("\t") + [""])[:2] for line in answer if not line.startswith("family\t")]
-    families = {line.split("\t", 1)[1] for line in answer if line.startswith("family\t")}
-    ours = {"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif"}
-    leaked = sorted((families & machine_font_families()) - ours)
-    wrong = [f"{asked} -> {face}" for asked, face in given if face != UI_FONT]
-    if len(given) != 3 or wrong or leaked:
-        fail(f"the prefix's fonts are not the test's: system font and dialog fonts {given} (expected {UI_FONT}),"
-             f" the machine's fonts seen by wine {leaked}")
-    else:
-        print(f"fonts: the system and dialog fonts are {UI_FONT}; wine offers {sorted(families)}", flush=True)
-
-
-prepare_fonts()
-make_prefix()
-set_fonts()
+session.probe_dir = PROGRAM
+session.start()
 
 try:
     # 1. First start at 96 DPI.
-    program = Program("dpi96", PROGRAM)
-    check_window(program, (10, 10, 1280, 720), 1.0, "96 DPI")
+    program = Program(session, "dpi96", PROGRAM)
+    session.check_window((10, 10, 1280, 720), 1.0, "96 DPI")
     wait_for("vxr.db", lambda: os.path.exists(os.path.join(APP_DIR, "vxr.db")), 30)
     program.close()
     check_database()
@@ -518,16 +254,16 @@ try:
     seed_customer_and_company()
     survey = os.path.join(WORK, "survey")
     journey.make_survey(survey)
-    program = Program("journey", PROGRAM)
-    window = check_window(program, (10, 10, 1280, 720), 1.0, "96 DPI again")
+    program = Program(session, "journey", PROGRAM)
+    window = session.check_window((10, 10, 1280, 720), 1.0, "96 DPI again")
     import_and_report(window, survey)
     program.close()
     check_database_file_alone()
 
     # 3. 144 DPI.
     set_dpi(144)
-    program = Program("dpi144", PROGRAM)
-    check_window(program, (15, 15, 1920, 1080), 1.5, "144 DPI")
+    program = Program(session, "dpi144", PROGRAM)
+    session.check_window((15, 15, 1920, 1080), 1.5, "144 DPI")
     program.close()
     set_dpi(96)
 
@@ -535,7 +271,7 @@ try:
     broken = os.path.join(WORK, "without-library")
     shutil.copytree(PROGRAM, broken)
     os.remove(os.path.join(broken, "data", "app.so"))
-    program = Program("without-library", broken)
+    program = Program(session, "without-library", broken)
     code = program.wait_exit(60)
     errors = open(program.err.name, errors="replace").read().splitlines()
     if code != 1 or "Failed to create view controller." not in errors:
@@ -555,6 +291,6 @@ except Exception as error:  # a step that timed out: show where the program stoo
     fail(f"{type(error).__name__}: {error}")
     screenshot("failure")
 finally:
-    subprocess.run(["wineserver", "-k"], env=env(), check=False)
+    subprocess.run(["wineserver", "-k"], env=session.env(), check=False)
 
-sys.exit(1 if failures else 0)
+sys.exit(1 if session.failures else 0)

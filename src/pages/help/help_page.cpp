@@ -3,6 +3,7 @@
 #include "my_app/theme.h"
 #include "utils/detach.h"
 #include "platform/platform.h"
+#include "vxr_version.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -25,6 +26,10 @@ HelpPage::HelpPage(QWidget *parent) : QWidget(parent)
     headingFont.setBold(true);
     heading->setFont(headingFont);
     column->addWidget(heading, 0, Qt::AlignLeft | Qt::AlignTop);
+
+    auto *version = new QLabel(QStringLiteral("Version " VXR_VERSION), this);
+    version->setAccessibleName(version->text());
+    column->addWidget(version, 0, Qt::AlignLeft | Qt::AlignTop);
 
     m_open = new QPushButton(QStringLiteral("Open help page in browser"), this);
     m_open->setAccessibleName(m_open->text());

@@ -6,8 +6,8 @@
 
 class QPushButton;
 
-// The content of "/Help": one button that opens the product web page, which
-// serves as the help, in the default browser.
+// The content of "/Help": the program's version and one button that opens the
+// product web page, which serves as the help, in the default browser.
 class HelpPage : public QWidget
 {
     Q_OBJECT
