@@ -1,8 +1,10 @@
 #include "my_app/navigator.h"
 
+#include "my_app/keyboard.h"
 #include "platform/platform.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
@@ -180,6 +182,20 @@ void Navigator::resizeEvent(QResizeEvent *)
 
 bool Navigator::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && isAncestorOf(static_cast<QWidget *>(watched))
+        && keyboard::tabLeavesDateField(watched, event))
+        return true;
+    // A control that gets the focus from the keyboard (Tab, a shortcut) or the
+    // program is scrolled into view; one the mouse clicked is where the user
+    // sees it, and the page keeps still.
+    if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason
+            && reason != Qt::PopupFocusReason && isAncestorOf(widget))
+            keyboard::showInScrollAreas(widget);
+        return false;
+    }
     if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         auto *widget = static_cast<QWidget *>(watched);

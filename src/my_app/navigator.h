@@ -10,7 +10,8 @@ class QPropertyAnimation;
 
 // The stack of pages. A pushed page fades in over the one below; pages are
 // never replaced. Alt+Left, Escape and the mouse's back button go back one page
-// (never past the first, and not while a dialog is open).
+// (never past the first, and not while a dialog is open). A control that gets
+// the focus from the keyboard is scrolled into view.
 class Navigator : public QWidget
 {
     Q_OBJECT

@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPalette>
 #include <QWidget>
 
@@ -26,10 +27,24 @@ void apply(QWidget *root)
 
 void styleAccentButton(QAbstractButton *button)
 {
-    button->setStyleSheet(QStringLiteral("QAbstractButton { color: white; background: %1; border: none;"
-                                         " border-radius: 4px; padding: 8px 16px; }"
-                                         "QAbstractButton:pressed { background: %2; }")
-                              .arg(accent().name(), accent().darker(115).name()));
+    // A style sheet leaves out the style's own focus frame: the border, the
+    // colour of the background until the button has the focus, draws it
+    // instead. It takes two pixels of the padding, so the size stays.
+    button->setStyleSheet(QStringLiteral("QAbstractButton { color: white; background: %1; border: 2px solid %1;"
+                                         " border-radius: 4px; padding: 6px 14px; }"
+                                         "QAbstractButton:pressed { background: %2; border-color: %2; }"
+                                         "QAbstractButton:focus { border-color: %3; }")
+                              .arg(accent().name(), accent().darker(115).name(), focusOutline().name()));
+}
+
+void paintFocusOutline(QPainter &painter, const QRectF &box)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(focusOutline(), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 3, 3);
+    painter.restore();
 }
 
 QString installCjkFallback()

@@ -2,6 +2,7 @@
 
 #include "my_scaffold/side_menu.h"
 
+#include "my_app/keyboard.h"
 #include "my_app/navigator.h"
 #include "my_app/routes.h"
 #include "my_app/theme.h"
@@ -11,6 +12,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEasingCurve>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -34,6 +36,7 @@ public:
         setToolTip(QStringLiteral("Menu"));
         setFixedSize(48, 48);
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus); // a click leaves the focus where it was
     }
 
 protected:
@@ -43,6 +46,14 @@ protected:
         if (isDown())
             painter.fillRect(rect(), QColor(0, 0, 0, 20));
         paintMenuIcon(painter, MenuIcon::Menu, QRectF(12, 12, 24, 24), theme::onPrimary());
+        if (hasFocus())
+            theme::paintFocusOutline(painter, QRectF(rect()).adjusted(2, 2, -2, -2));
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!keyboard::pressOnReturn(this, event))
+            QAbstractButton::keyPressEvent(event);
     }
 };
 
@@ -259,6 +270,13 @@ MyScaffold::MyScaffold(QWidget *content, const QString &selectedRoute, QWidget *
     m_menu = new SideMenu(menuEntries(), m_selectedRoute, this);
     connect(m_menu, &SideMenu::entryTapped, this, &MyScaffold::tapEntry);
 
+    // Tab goes as the eye does: the menu button, the menu's entries, the page.
+    QWidget *previous = m_menuButton;
+    for (QAbstractButton *entry : m_menu->entryButtons()) {
+        QWidget::setTabOrder(previous, entry);
+        previous = entry;
+    }
+
     m_animation.setEasingCurve(easeInOut());
     connect(&m_animation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { setProgress(value.toReal()); });
@@ -280,12 +298,20 @@ int MyScaffold::scrimAlpha() const
 
 void MyScaffold::toggleMenu()
 {
+    // Opened from the keyboard over the content, the menu takes the focus.
+    m_focusMenuWhenShown = !m_shown && !m_wide && m_menuButton->hasFocus();
     setMenuShown(!m_shown);
 }
 
 void MyScaffold::setMenuShown(bool shown, bool animated)
 {
     m_shown = shown;
+    if (!shown) {
+        m_focusMenuWhenShown = false;
+        // The focus leaves a menu that slides away for the button that brings it back.
+        if (!m_wide && m_menu->isAncestorOf(QApplication::focusWidget()))
+            m_menuButton->setFocus(Qt::OtherFocusReason);
+    }
     if (animated)
         animateTo(shown ? 1.0 : 0.0);
     else {
@@ -366,6 +392,52 @@ void MyScaffold::relayout()
     }
     m_scrim->raise();
     m_menu->raise();
+    if (m_focusMenuWhenShown && m_menu->isVisible() && !m_menu->entryButtons().isEmpty()) {
+        m_focusMenuWhenShown = false;
+        m_menu->entryButtons().first()->setFocus(Qt::TabFocusReason);
+    }
+}
+
+bool MyScaffold::menuCoversContent() const
+{
+    return !m_wide && m_shown;
+}
+
+bool MyScaffold::event(QEvent *event)
+{
+    // While the menu lies over the content, Escape closes it rather than going
+    // back a page.
+    if (event->type() == QEvent::ShortcutOverride && menuCoversContent()
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void MyScaffold::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && menuCoversContent()) {
+        setMenuShown(false);
+        m_menuButton->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool MyScaffold::focusNextPrevChild(bool next)
+{
+    if (!menuCoversContent())
+        return QWidget::focusNextPrevChild(next);
+    // The content under the scrim is out of reach, for Tab as for the mouse:
+    // Tab goes round the menu button and the entries.
+    QList<QWidget *> chain{m_menuButton};
+    for (QAbstractButton *entry : m_menu->entryButtons())
+        chain << entry;
+    const qsizetype at = chain.indexOf(QApplication::focusWidget());
+    const qsizetype to = at < 0 ? 0 : (at + (next ? 1 : chain.size() - 1)) % chain.size();
+    chain[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void MyScaffold::dragStarted()

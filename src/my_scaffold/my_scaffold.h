@@ -18,6 +18,9 @@ class EdgeDrag;
 // The frame of every page: an app bar with the logo and the menu button, the side
 // menu, and the page's content beside it. From 768 pixels of width the menu
 // stands beside the content; below that it slides in over the darkened content.
+// Tab goes from the menu button through the entries to the content; over the
+// content, a menu opened from the keyboard takes the focus, Tab stays in it and
+// Escape closes it.
 class MyScaffold : public QWidget
 {
     Q_OBJECT
@@ -55,6 +58,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     friend class scaffold_detail::DragArea;
@@ -68,6 +74,8 @@ private:
     void draggedBy(qreal dx);
     void dragEnded();
     void scrimTapped();
+    // Narrow layout with the menu out: the content lies under the scrim.
+    bool menuCoversContent() const;
 
     QString m_selectedRoute;
     QWidget *m_content = nullptr;
@@ -84,4 +92,5 @@ private:
     bool m_shown = false;
     qreal m_progress = 0.0;
     qreal m_dragStartProgress = 0.0;
+    bool m_focusMenuWhenShown = false;
 };

@@ -1,8 +1,10 @@
 #include "my_scaffold/side_menu.h"
 
+#include "my_app/keyboard.h"
 #include "my_app/theme.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -24,6 +26,7 @@ public:
         setText(entry.title);
         setAccessibleName(entry.title);
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus); // a click leaves the focus where it was
         setFixedHeight(kEntryHeight + 1);
         QFont f = font();
         f.setPixelSize(13);
@@ -42,6 +45,14 @@ protected:
         painter.setPen(foreground);
         painter.setFont(font());
         painter.drawText(QRect(56, 0, width() - 64, kEntryHeight), Qt::AlignVCenter | Qt::AlignLeft, text());
+        if (hasFocus())
+            theme::paintFocusOutline(painter, QRectF(0, 0, width(), kEntryHeight));
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!keyboard::pressOnReturn(this, event))
+            QAbstractButton::keyPressEvent(event);
     }
 
 private:
@@ -66,6 +77,7 @@ SideMenu::SideMenu(const QList<MenuEntry> &entries, const QString &selectedRoute
         auto *button = new MenuEntryButton(entry, entry.route == selectedRoute, m_list);
         connect(button, &QAbstractButton::clicked, this, [this, entry] { Q_EMIT entryTapped(entry); });
         layout->addWidget(button);
+        m_entries << button;
     }
     layout->addStretch();
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+class QAbstractButton;
+
 // One entry of the side menu.
 struct MenuEntry
 {
@@ -26,6 +28,8 @@ public:
 
     // The width of the entries, whatever part of the menu is shown.
     void setListWidth(int width);
+    // The entries' buttons, in menu order.
+    const QList<QAbstractButton *> &entryButtons() const { return m_entries; }
 
 Q_SIGNALS:
     void entryTapped(const MenuEntry &entry);
@@ -35,5 +39,6 @@ protected:
 
 private:
     QWidget *m_list = nullptr;
+    QList<QAbstractButton *> m_entries;
     int m_listWidth = 0;
 };

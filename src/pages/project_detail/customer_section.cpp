@@ -1,5 +1,6 @@
 #include "pages/project_detail/customer_section.h"
 
+#include "my_app/keyboard.h"
 #include "platform/platform.h"
 #include "state/stores.h"
 #include "utils/console.h"
@@ -45,6 +46,7 @@ CustomerSection::CustomerSection(QWidget *parent) : QWidget(parent)
     m_save->setAccessibleName(QStringLiteral("Save"));
     connect(m_save, &QPushButton::clicked, this, [this] { flows::detach(save()); });
     grid->addWidget(m_save, 1, 0, 1, 2, Qt::AlignLeft);
+    keyboard::saveShortcut(this, m_save, Qt::WidgetWithChildrenShortcut);
 }
 
 void CustomerSection::load(const Customer &customer)

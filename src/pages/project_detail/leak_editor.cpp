@@ -1,5 +1,6 @@
 #include "pages/project_detail/leak_editor.h"
 
+#include "my_app/keyboard.h"
 #include "pages/project_detail/memo_button.h"
 #include "pages/project_detail/picture_view.h"
 #include "pages/widgets/text_form_field.h"
@@ -167,6 +168,7 @@ LeakEditor::LeakEditor(const QString &leakId, QWidget *parent) : QWidget(parent)
     connect(m_save, &QPushButton::clicked, this, [this] { emit saveRequested(m_id); });
     connect(m_delete, &QPushButton::clicked, this, [this] { emit deleteRequested(m_id); });
     connect(m_generate, &QPushButton::clicked, this, &LeakEditor::generateRequested);
+    keyboard::saveShortcut(this, m_save, Qt::WidgetWithChildrenShortcut);
 }
 
 void LeakEditor::display(const Leak &leak, const LeakRepair &repair, const Project &project,

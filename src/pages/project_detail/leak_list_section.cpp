@@ -10,6 +10,7 @@
 #include "utils/detach.h"
 #include "utils/utils.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -102,7 +103,12 @@ LeakEditor *LeakListSection::ensureEditor(const QString &leakId)
     editor->display(m_leaks[size_t(*index)], stores::get<LeakState>().repairOf(leakId), m_project, m_folder,
                     m_print.entries.value(leakId, m_print.all));
     slot->setEditor(editor);
+    // Shown and laid out now rather than at the next turn of the event loop,
+    // so that Tab can go to it at once and find its controls where they are.
+    editor->show();
+    slot->layout()->activate();
     m_editors.insert(leakId, editor);
+    placeInTabOrder(editor, *index);
     const int height = editor->sizeHint().height();
     if (height > 0 && height != m_editorHeight) {
         // Empty slots take the height of a real editor, so the scroll bar tells
@@ -149,6 +155,50 @@ void LeakListSection::makeEditorsInView()
         // the layout has settled.
         scheduleEditorsInView();
     }
+}
+
+// Editors are made in the order they scroll into view, and Qt puts a new
+// widget last in the Tab order: the controls of an editor go after those of
+// the nearest editor above it made so far (or after the all-box).
+void LeakListSection::placeInTabOrder(LeakEditor *editor, int index)
+{
+    QWidget *previous = m_printAllBox;
+    for (int i = index - 1; i >= 0; --i) {
+        if (LeakEditor *above = m_editors.value(m_leaks[size_t(i)].id)) {
+            for (QWidget *w = above->nextInFocusChain(); above->isAncestorOf(w); w = w->nextInFocusChain())
+                if (w->focusPolicy() & Qt::TabFocus)
+                    previous = w;
+            break;
+        }
+    }
+    QList<QWidget *> controls;
+    for (QWidget *w = editor->nextInFocusChain(); editor->isAncestorOf(w); w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            controls << w;
+    for (QWidget *control : std::as_const(controls)) {
+        QWidget::setTabOrder(previous, control);
+        previous = control;
+    }
+}
+
+// Tab reaches leaks that have not come into view yet: the editor of the leak
+// that the focus goes to is made first.
+bool LeakListSection::focusNextPrevChild(bool next)
+{
+    QWidget *focus = QApplication::focusWidget();
+    int at = -1; // the all-box, before the first leak
+    if (focus != m_printAllBox) {
+        for (QWidget *w = focus; w && w != this; w = w->parentWidget()) {
+            if (auto *slot = qobject_cast<LeakSlot *>(w)) {
+                at = m_leakIndex.value(slot->leakId(), -1);
+                break;
+            }
+        }
+    }
+    const int to = next ? at + 1 : at - 1;
+    if ((focus == m_printAllBox || at >= 0) && to >= 0 && to < int(m_leaks.size()))
+        ensureEditor(m_leaks[size_t(to)].id);
+    return QWidget::focusNextPrevChild(next);
 }
 
 LeakEditor *LeakListSection::editor(const QString &leakId)

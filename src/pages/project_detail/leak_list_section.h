@@ -20,7 +20,8 @@ class ViewportScrollArea;
 // The "Leak List" of the detail page: the box "Select to print(all leaks)" and
 // one place per leak, in list order, that gets its editor once it scrolls into
 // view of the page's scroll area. The section keeps the print selection, and
-// saves and deletes a leak from its editor.
+// saves and deletes a leak from its editor. Tab goes through the editors in list
+// order, making the one it reaches.
 class LeakListSection : public QWidget
 {
     Q_OBJECT
@@ -65,8 +66,12 @@ Q_SIGNALS:
     // An editor's "Generate PDF".
     void generateRequested();
 
+protected:
+    bool focusNextPrevChild(bool next) override;
+
 private:
     LeakEditor *ensureEditor(const QString &leakId);
+    void placeInTabOrder(LeakEditor *editor, int index);
     void scheduleEditorsInView();
     void makeEditorsInView();
 

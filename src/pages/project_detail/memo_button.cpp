@@ -1,11 +1,14 @@
 #include "pages/project_detail/memo_button.h"
 
+#include "my_app/keyboard.h"
+#include "my_app/theme.h"
 #include "utils/detach.h"
 #include "platform/platform.h"
 #include "utils/console.h"
 #include "utils/utils.h"
 
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -53,9 +56,18 @@ void MemoButton::setPath(const QString &memoPath)
         setCursor(Qt::PointingHandCursor);
     } else {
         setIcon(playIcon(QColor(0xBD, 0xBD, 0xBD)));
-        setStyleSheet(QStringLiteral("QToolButton { background: white; border: 1px solid #E0E0E0; }"));
+        // The style sheet hides the style's focus frame: the border shows the focus.
+        setStyleSheet(QStringLiteral("QToolButton { background: white; border: 1px solid #E0E0E0; }"
+                                     "QToolButton:focus { border-color: %1; }")
+                          .arg(theme::focusOutline().name()));
         unsetCursor();
     }
+}
+
+void MemoButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!keyboard::pressOnReturn(this, event))
+        QToolButton::keyPressEvent(event);
 }
 
 QCoro::Task<> MemoButton::playback(QString memoPath)

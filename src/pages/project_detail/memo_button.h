@@ -6,7 +6,8 @@
 
 // The play button of one voice memo. When no file exists at the memo path the
 // button is grey on white and does nothing; otherwise each press plays the
-// memo once with a player of its own, so presses may overlap.
+// memo once with a player of its own, so presses may overlap. Space, Return and
+// Enter press it from the keyboard.
 class MemoButton : public QToolButton
 {
     Q_OBJECT
@@ -21,6 +22,9 @@ public:
 
     // One playback with its three timed lines; the page does not wait for it.
     static QCoro::Task<> playback(QString memoPath);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QString m_path;

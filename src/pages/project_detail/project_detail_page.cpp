@@ -47,6 +47,8 @@ MyProjectDetailPage::MyProjectDetailPage(const Project &project, QWidget *parent
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setFrameShape(QFrame::NoFrame);
+    // No stop for Tab of its own: it would show no focus and has no name.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto *content = new QWidget(scroll);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 12, 16, 12);
@@ -54,7 +56,7 @@ MyProjectDetailPage::MyProjectDetailPage(const Project &project, QWidget *parent
 
     column->addWidget(heading(QStringLiteral("Leak Detail"), 16, content));
     column->addWidget(widgets::divider(content));
-    // Alt+G and Alt+E press the page's main actions from the keyboard.
+    // Alt+G, Alt+E and Alt+I press the page's main actions from the keyboard.
     m_generate = new QPushButton(QStringLiteral("&Generate PDF"), content);
     m_generate->setAccessibleName(QStringLiteral("Generate PDF"));
     connect(m_generate, &QPushButton::clicked, this, [this] { flows::detach(generatePdf()); });
@@ -73,8 +75,8 @@ MyProjectDetailPage::MyProjectDetailPage(const Project &project, QWidget *parent
     m_exportWorkList = new QPushButton(QStringLiteral("&Export work list"), content);
     m_exportWorkList->setAccessibleName(QStringLiteral("Export work list"));
     connect(m_exportWorkList, &QPushButton::clicked, this, [this] { flows::detach(exportWorkList()); });
-    m_importWorkList = new QPushButton(QStringLiteral("Import work list"), content);
-    m_importWorkList->setAccessibleName(m_importWorkList->text());
+    m_importWorkList = new QPushButton(QStringLiteral("&Import work list"), content);
+    m_importWorkList->setAccessibleName(QStringLiteral("Import work list"));
     connect(m_importWorkList, &QPushButton::clicked, this, [this] { flows::detach(importWorkList()); });
     auto *workListRow = new QHBoxLayout;
     workListRow->setSpacing(16);

@@ -1,5 +1,6 @@
 #include "pages/project_detail/project_settings_section.h"
 
+#include "my_app/keyboard.h"
 #include "pages/project_detail/leak_units.h"
 #include "platform/platform.h"
 #include "state/stores.h"
@@ -9,6 +10,7 @@
 #include "utils/utils.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -61,6 +63,12 @@ protected:
         initStyleOption(&option);
         option.features &= ~QStyleOptionToolButton::HasMenu;
         painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!keyboard::pressOnReturn(this, event))
+            QToolButton::keyPressEvent(event);
     }
 };
 
@@ -166,6 +174,12 @@ ProjectSettingsSection::ProjectSettingsSection(QWidget *parent) : QWidget(parent
     m_save->setAccessibleName(QStringLiteral("Save"));
     connect(m_save, &QPushButton::clicked, this, [this] { flows::detach(save()); });
     grid->addWidget(m_save, 1, 0, 1, 2, Qt::AlignLeft);
+    keyboard::saveShortcut(this, m_save, Qt::WidgetWithChildrenShortcut);
+
+    // Tab goes down the left column, then down the right one.
+    QWidget::setTabOrder(co2->editor(), m_flowMenu);
+    QWidget::setTabOrder(m_flowMenu, m_pressureMenu);
+    QWidget::setTabOrder(m_pressureMenu, note->editor());
 }
 
 void ProjectSettingsSection::load(const Project &project, const std::vector<Leak> &leaks, bool metric,

@@ -1,5 +1,6 @@
 #include "pages/service_company/my_service_company_page.h"
 
+#include "my_app/keyboard.h"
 #include "my_app/theme.h"
 #include "pages/service_company/logo_preview.h"
 #include "pages/widgets/section_widgets.h"
@@ -61,6 +62,8 @@ void MyServiceCompanyPage::makeWidgets()
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // No stop for Tab of its own: it would show no focus and has no name.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(m_scroll);
@@ -78,6 +81,8 @@ void MyServiceCompanyPage::makeWidgets()
     QPushButton *save = makeButton(QStringLiteral("Save"), content);
     connect(save, &QPushButton::clicked, m_state, [state = m_state] { flows::detach(state->_saveServiceCompany()); });
     column->addWidget(save, 0, Qt::AlignLeft);
+    // The page's one form: Ctrl+S saves it wherever the focus is.
+    keyboard::saveShortcut(this, save, Qt::WindowShortcut);
 
     column->addSpacing(8);
     column->addWidget(widgets::divider(content));
