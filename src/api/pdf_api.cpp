@@ -1,6 +1,7 @@
 #include "api/pdf_api.h"
 
 #include "api/file_opener.h"
+#include "utils/windows_names.h"
 
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
@@ -49,20 +50,15 @@ QString PdfApi::fileNameProblem(const QString &fileName)
         if (c.unicode() < 0x20)
             return QStringLiteral("The report file name %1 contains a control character, which is not allowed in file names")
                 .arg(quoted);
-        if (QStringLiteral("<>:\"/\\|?*").contains(c))
+        if (windows_names::isForbidden(c))
             return QStringLiteral("The report file name %1 contains \"%2\", which is not allowed in file names")
                 .arg(quoted, QString(c));
     }
-    if (fileName.endsWith(QLatin1Char('.')) || fileName.endsWith(QLatin1Char(' ')))
+    if (windows_names::hasForbiddenEnd(fileName))
         return QStringLiteral("The report file name %1 ends with a dot or a space, which is not allowed in file names")
             .arg(quoted);
     // Device names are reserved whatever extension follows them.
-    const QString stem = fileName.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
-    static const QStringList devices{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
-                                     QStringLiteral("NUL")};
-    const bool numbered = stem.size() == 4 && (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT")))
-                          && stem[3] >= QLatin1Char('1') && stem[3] <= QLatin1Char('9');
-    if (devices.contains(stem) || numbered)
+    if (windows_names::isDeviceName(fileName))
         return QStringLiteral("The report file name %1 is a device name reserved by Windows").arg(quoted);
     return {};
 }

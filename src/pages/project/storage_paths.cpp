@@ -1,6 +1,7 @@
 #include "pages/project/storage_paths.h"
 
 #include "state/storage.h"
+#include "utils/windows_names.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -48,19 +49,6 @@ QString failedCopy(const QString &source, const QString &target, const std::erro
 
 } // namespace
 
-bool isWindowsDeviceName(const QString &id)
-{
-    // Windows keeps these for devices with or without an extension: "CON",
-    // "con.txt" and "LPT1.tar.gz" all name the device, never a folder.
-    const QString base = id.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
-    static const QStringList plain{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
-                                   QStringLiteral("NUL")};
-    if (plain.contains(base))
-        return true;
-    return base.size() == 4 && (base.startsWith(QLatin1String("COM")) || base.startsWith(QLatin1String("LPT")))
-           && base[3] >= QLatin1Char('1') && base[3] <= QLatin1Char('9');
-}
-
 void checkProjectId(const QString &id)
 {
     // The same rules on every platform: a survey imported here must stay
@@ -70,21 +58,21 @@ void checkProjectId(const QString &id)
     if (id == QLatin1String(".") || id == QLatin1String(".."))
         throw PathRuleError(("The project id " + quoted(id) + " is not a folder name").toStdString());
     for (const QChar c : id) {
-        if (isSeparator(c) || QStringView(u"<>:\"|?*").contains(c))
-            throw PathRuleError(("The project id " + quoted(id) + " holds \"" + c
-                                 + "\", which a folder name cannot hold")
-                                    .toStdString());
         if (c.unicode() < 0x20)
             throw PathRuleError(("The project id " + quoted(id) + " holds a control character, which a folder "
                                  "name cannot hold")
                                     .toStdString());
+        if (windows_names::isForbidden(c))
+            throw PathRuleError(("The project id " + quoted(id) + " holds \"" + c
+                                 + "\", which a folder name cannot hold")
+                                    .toStdString());
     }
-    if (id.endsWith(QLatin1Char('.')) || id.endsWith(QLatin1Char(' ')))
+    if (windows_names::hasForbiddenEnd(id))
         throw PathRuleError(("The project id " + quoted(id) + " ends with "
                              + (id.endsWith(QLatin1Char('.')) ? "a dot" : "a space")
                              + ", which a folder name on Windows cannot end with")
                                 .toStdString());
-    if (isWindowsDeviceName(id))
+    if (windows_names::isDeviceName(id))
         throw PathRuleError(("The project id " + quoted(id)
                              + " is a name Windows keeps for a device; it cannot be a folder name")
                                 .toStdString());

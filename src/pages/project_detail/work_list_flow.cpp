@@ -7,6 +7,7 @@
 #include "state/storage.h"
 #include "state/stores.h"
 #include "utils/console.h"
+#include "utils/windows_names.h"
 
 #include <QDate>
 #include <QDir>
@@ -30,7 +31,7 @@ QString baseName(const Project &project)
 {
     QString name = project.name.trimmed();
     for (QChar &c : name) {
-        if (c.unicode() < 0x20 || QStringLiteral("<>:\"/\\|?*").contains(c))
+        if (windows_names::isForbidden(c))
             c = QLatin1Char('_');
     }
     while (name.endsWith(QLatin1Char('.')))
