@@ -1,5 +1,6 @@
 #include "my_scaffold/my_scaffold.h"
 
+#include "my_scaffold/menu_gestures.h"
 #include "my_scaffold/side_menu.h"
 
 #include "my_app/keyboard.h"
@@ -17,15 +18,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-constexpr int kEdgeDragWidth = 20;
 
 class MenuButton : public QAbstractButton
 {
@@ -66,159 +64,8 @@ QEasingCurve easeInOut()
 
 } // namespace
 
-namespace scaffold_detail {
-
-// The scrim: darkens the content while the narrow menu is out; a tap on it
-// closes the menu and a sideways drag moves it.
-class DragArea : public QWidget
-{
-public:
-    DragArea(MyScaffold *scaffold, bool scrim, QWidget *parent)
-        : QWidget(parent), m_scaffold(scaffold), m_scrim(scrim)
-    {
-        setAttribute(Qt::WA_NoSystemBackground);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (m_scrim)
-            QPainter(this).fillRect(rect(), QColor(0, 0, 0, m_scaffold->scrimAlpha()));
-    }
-
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        if (event->button() != Qt::LeftButton) {
-            event->ignore();
-            return;
-        }
-        m_pressAt = event->position();
-        m_dragging = false;
-        m_pressed = true;
-    }
-
-    void mouseMoveEvent(QMouseEvent *event) override
-    {
-        if (!m_pressed)
-            return;
-        const QPointF delta = event->position() - m_pressAt;
-        if (!m_dragging && std::abs(delta.x()) >= QApplication::startDragDistance()
-            && std::abs(delta.x()) > std::abs(delta.y())) {
-            m_dragging = true;
-            m_scaffold->dragStarted();
-        }
-        if (m_dragging)
-            m_scaffold->draggedBy(delta.x());
-    }
-
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (!m_pressed || event->button() != Qt::LeftButton)
-            return;
-        m_pressed = false;
-        if (m_dragging)
-            m_scaffold->dragEnded();
-        else if (m_scrim)
-            m_scaffold->scrimTapped();
-    }
-
-private:
-    MyScaffold *m_scaffold;
-    bool m_scrim;
-    QPointF m_pressAt;
-    bool m_pressed = false;
-    bool m_dragging = false;
-};
-
-// The opening drag of the narrow layout: a sideways drag that starts within
-// the content's left edge strip while the menu is hidden pulls the menu out.
-// It watches the mouse events on their way to the content instead of covering
-// the strip, so presses, double clicks, the wheel and tooltips there reach the
-// content as they are. Once the drag is recognised, the press is withdrawn from
-// the widget that had it and the rest of the gesture belongs to the menu.
-class EdgeDrag : public QObject
-{
-public:
-    explicit EdgeDrag(MyScaffold *scaffold) : QObject(scaffold), m_scaffold(scaffold)
-    {
-        qApp->installEventFilter(this);
-    }
-
-    bool active = false; // narrow layout, menu hidden
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        const QEvent::Type type = event->type();
-        if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
-            return false;
-        if (m_withdrawing || !watched->isWidgetType())
-            return false;
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        auto *widget = static_cast<QWidget *>(watched);
-
-        if (type == QEvent::MouseButtonPress) {
-            m_target = nullptr;
-            m_dragging = false;
-            QWidget *area = m_scaffold->m_contentArea;
-            if (!active || mouse->button() != Qt::LeftButton || mouse->buttons() != Qt::LeftButton
-                || (widget != area && !area->isAncestorOf(widget)))
-                return false;
-            if (area->mapFromGlobal(mouse->globalPosition()).x() >= kEdgeDragWidth)
-                return false;
-            m_target = widget;
-            m_pressAt = mouse->globalPosition();
-            return false; // the content gets the press as usual
-        }
-        if (!m_target || widget != m_target)
-            return false;
-
-        const QPointF delta = mouse->globalPosition() - m_pressAt;
-        if (type == QEvent::MouseMove) {
-            if (!m_dragging && std::abs(delta.x()) >= QApplication::startDragDistance()
-                && std::abs(delta.x()) > std::abs(delta.y())) {
-                m_dragging = true;
-                withdrawPress(mouse);
-                m_scaffold->dragStarted();
-            }
-            if (m_dragging)
-                m_scaffold->draggedBy(delta.x());
-            return m_dragging;
-        }
-        // Release.
-        const bool dragged = m_dragging;
-        m_target = nullptr;
-        m_dragging = false;
-        if (dragged)
-            m_scaffold->dragEnded();
-        return dragged;
-    }
-
-private:
-    // A release far outside the widget ends its press without a click.
-    void withdrawPress(QMouseEvent *mouse)
-    {
-        if (!m_target)
-            return;
-        const QPointF outside(-1e6, -1e6);
-        QMouseEvent release(QEvent::MouseButtonRelease, outside, m_target->mapToGlobal(outside), Qt::LeftButton,
-                            Qt::NoButton, mouse->modifiers());
-        m_withdrawing = true;
-        QApplication::sendEvent(m_target, &release);
-        m_withdrawing = false;
-    }
-
-    MyScaffold *m_scaffold;
-    QPointer<QWidget> m_target;
-    QPointF m_pressAt;
-    bool m_dragging = false;
-    bool m_withdrawing = false;
-};
-
-} // namespace scaffold_detail
-
-using scaffold_detail::DragArea;
 using scaffold_detail::EdgeDrag;
+using scaffold_detail::Scrim;
 
 const QList<MenuEntry> &MyScaffold::menuEntries()
 {
@@ -264,7 +111,7 @@ MyScaffold::MyScaffold(QWidget *content, const QString &selectedRoute, QWidget *
         contentLayout->addWidget(m_content);
 
     m_edge = new EdgeDrag(this);
-    m_scrim = new DragArea(this, true, this);
+    m_scrim = new Scrim(this, this);
 
     // Side menu.
     m_menu = new SideMenu(menuEntries(), m_selectedRoute, this);

@@ -11,8 +11,8 @@ class QAbstractButton;
 class QLabel;
 
 namespace scaffold_detail {
-class DragArea;
 class EdgeDrag;
+class Scrim;
 }
 
 // The frame of every page: an app bar with the logo and the menu button, the side
@@ -63,8 +63,8 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    friend class scaffold_detail::DragArea;
     friend class scaffold_detail::EdgeDrag;
+    friend class scaffold_detail::Scrim;
 
     void chooseLayout();
     void relayout();
@@ -84,7 +84,7 @@ private:
     QLabel *m_logo = nullptr;
     QWidget *m_contentArea = nullptr;
     SideMenu *m_menu = nullptr;
-    scaffold_detail::DragArea *m_scrim = nullptr;
+    scaffold_detail::Scrim *m_scrim = nullptr;
     scaffold_detail::EdgeDrag *m_edge = nullptr;
 
     QVariantAnimation m_animation;
