@@ -6,7 +6,8 @@
 
 #include <QCoro/QCoroTask>
 
-// Saving a report into the user's documents folder and opening it.
+// Saving a report into the user's documents folder, and opening a file the
+// program wrote there (the report, the work list) in the system's application.
 class PdfApi
 {
 public:
@@ -19,8 +20,8 @@ public:
     // that name as it was; an earlier report is otherwise replaced.
     static QCoro::Task<QString> saveDocument(QString fileName, pdf::Document document, QString folder);
 
-    // Hands the file to the system's default application for its type; completes
-    // once the request is handed over.
+    // Hands the file (a report, a work list: any type) to the system's default
+    // application for its type; completes once the request is handed over.
     static QCoro::Task<> openFile(QString path);
 
     // Why Windows would refuse `fileName` as the name of a file in a folder;

@@ -7,8 +7,10 @@
 #include <stdexcept>
 
 // Names from a survey that become paths on disk, and the file work of the
-// import and the deletion. The file functions block; the pages run them on a
-// worker thread. They never throw: a failure comes back as its error text.
+// import and the deletion. The two checks of names (checkProjectId,
+// checkMediaPath) throw PathRuleError. The file functions block, so the pages
+// run them on a worker thread; they never throw: a failure comes back as its
+// error text.
 namespace storage_paths {
 
 // A project id or media path that would leave its folder.

@@ -23,8 +23,9 @@
 
 namespace {
 
-// A real typed into the price field; nothing for text that is no finite number.
-std::optional<double> parsePrice(const QString &text)
+// A real typed into a number field (the price, the specific power, the CO2
+// factor); nothing for text that is no finite number.
+std::optional<double> parseNumber(const QString &text)
 {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
@@ -131,7 +132,7 @@ ProjectSettingsSection::ProjectSettingsSection(QWidget *parent) : QWidget(parent
     co2->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     co2->setRequired(QStringLiteral("CO2 factor is Required"));
     co2->setCheck([](const QString &text) {
-        const std::optional<double> value = parsePrice(text);
+        const std::optional<double> value = parseNumber(text);
         return value && *value >= 0 && *value <= kMaxCo2Factor
                    ? QString()
                    : QStringLiteral("CO2 factor must be a number from 0 to %1").arg(kMaxCo2Factor);
@@ -221,7 +222,7 @@ std::optional<double> ProjectSettingsSection::typedPower() const
     const QString text = m_fields[QStringLiteral("project.power")]->text().trimmed();
     if (text == m_powerShown)
         return m_powerShownValue;
-    const std::optional<double> value = parsePrice(text);
+    const std::optional<double> value = parseNumber(text);
     if (!value)
         return std::nullopt;
     return m_powerImperial ? energy::perCubicMetrePerMinute(*value) : *value;
@@ -240,7 +241,7 @@ ProjectSettingsSection::Values ProjectSettingsSection::values() const
     v.note = m_fields[QStringLiteral("project.note")]->text();
     v.currency = m_fields[QStringLiteral("project.currency")]->text();
     v.priceText = m_fields[QStringLiteral("project.price")]->text();
-    v.price = parsePrice(v.priceText);
+    v.price = parseNumber(v.priceText);
     v.hours = m_fields[QStringLiteral("project.hours")]->text().toLongLong();
     const Project project = m_project.value_or(Project{});
     v.flowUnit = m_selectedFlowUnit.value_or(project.flow_unit);
@@ -249,7 +250,7 @@ ProjectSettingsSection::Values ProjectSettingsSection::values() const
     v.powerText = m_fields[QStringLiteral("project.power")]->text();
     v.co2Text = m_fields[QStringLiteral("project.co2")]->text();
     const std::optional<double> power = typedPower();
-    const std::optional<double> co2 = parsePrice(v.co2Text);
+    const std::optional<double> co2 = parseNumber(v.co2Text);
     if (power && co2)
         v.energy = ProjectEnergy{*power, *co2};
     return v;
