@@ -2,6 +2,7 @@
 // stores, copied files, console lines, dialogs and every refused file.
 
 #include "fake_services.h"
+#include "sql.h"
 #include "test_env.h"
 #include "wait_task.h"
 
@@ -23,7 +24,6 @@
 #include <QTest>
 #include <QtEndian>
 
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <map>
@@ -124,17 +124,6 @@ bool inOrder(const QStringList &lines, const QStringList &expected)
     return at == expected.size();
 }
 
-void runSql(const QString &dbPath, const char *sql)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open(dbPath.toUtf8().constData(), &db);
-    char *error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK)
-        qWarning() << error;
-    sqlite3_free(error);
-    sqlite3_close(db);
-}
-
 // One test's world: fresh documents folder and stores, fakes, the console, and
 // the project page over them.
 struct World
@@ -176,16 +165,7 @@ struct World
         QStringList ids;
         for (const Leak &leak : stores::get<LeakState>().leakList())
             ids << leak.id;
-        QStringList committed;
-        sqlite3 *db = nullptr;
-        sqlite3_open_v2(env.dbPath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT id FROM leak", -1, &st, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(st) == SQLITE_ROW)
-                committed << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-        }
-        sqlite3_finalize(st);
-        sqlite3_close(db);
+        QStringList committed = sql::column(env.dbPath(), QStringLiteral("SELECT id FROM leak"));
         QStringList cached = ids;
         cached.sort();
         committed.sort();
@@ -649,7 +629,7 @@ void TestImport::databaseFailureOfProjectStopsBeforeLeaks()
     World w;
     Survey survey;
     QVERIFY(waitTask(DBManager::getDB()));
-    runSql(w.env.dbPath(), "CREATE TRIGGER refuse BEFORE INSERT ON project BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    QVERIFY(sql::run(w.env.dbPath(), "CREATE TRIGGER refuse BEFORE INSERT ON project BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
     w.import(survey.path());
     w.verifyAllClosed();
     QCOMPARE(w.fakes.dialogs->lastMessage().title, QStringLiteral("import Project error"));

@@ -1,5 +1,6 @@
 #include "data/db_manager.h"
 #include "fake_services.h"
+#include "sql.h"
 #include "fixtures.h"
 #include "my_app/routes.h"
 #include "my_scaffold/my_scaffold.h"
@@ -23,7 +24,6 @@
 #include <QThreadPool>
 #include <QtTest>
 
-#include <sqlite3.h>
 
 // The project detail page: build, defaults, settings save with unit
 // conversion, customer form, leak editors, print selection and memos.
@@ -65,7 +65,6 @@ private:
     std::unique_ptr<TestEnv> env;
     std::unique_ptr<FakePlatform> fakes;
     void seed(const Project &project, const std::vector<Leak> &leaks);
-    void runSql(const char *sql);
 };
 
 void TestProjectDetail::init()
@@ -89,14 +88,6 @@ void TestProjectDetail::seed(const Project &project, const std::vector<Leak> &le
     waitTask(stores::get<ProjectState>().createProject(project));
     for (const Leak &leak : leaks)
         waitTask(stores::get<LeakState>().createLeakNoNotify(leak));
-}
-
-void TestProjectDetail::runSql(const char *sql)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open(env->dbPath().toUtf8().constData(), &db);
-    QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
 }
 
 void TestProjectDetail::summaryOfProjectWithoutLeaks()
@@ -286,7 +277,7 @@ void TestProjectDetail::unitMenus()
     p.flow_unit = flow;
     p.pressure_unit = pressure;
     seed(p, {});
-    runSql(("INSERT INTO unit_system VALUES ('0','','','" + system + "')").toUtf8().constData());
+    QVERIFY(sql::run(env->dbPath(), "INSERT INTO unit_system VALUES ('0','','','" + system + "')"));
     waitTask(stores::get<UnitSystemState>().getAllUnitSystem());
     MyProjectDetailPage page(p);
     page.show();
@@ -395,18 +386,7 @@ void TestProjectDetail::energyFiguresFollowTheUnitSystemAndPersist()
     // Unchanged figures write no row.
     fakes->dialogs->pressNext("Ok");
     waitTask(page->saveProjectSettings());
-    const auto energyRows = [this] {
-        sqlite3 *db = nullptr;
-        sqlite3_open(env->dbPath().toUtf8().constData(), &db);
-        int rows = -1;
-        sqlite3_exec(
-            db, "SELECT count(*) FROM project_energy",
-            [](void *out, int, char **values, char **) { return *static_cast<int *>(out) = atoi(values[0]), 0; },
-            &rows, nullptr);
-        sqlite3_close(db);
-        return rows;
-    };
-    QCOMPARE(energyRows(), 0);
+    QCOMPARE(sql::count(env->dbPath(), QStringLiteral("SELECT count(*) FROM project_energy")), 0);
     env->restart();
     waitTask(stores::get<ProjectState>().getAllProject());
     QCOMPARE(stores::get<ProjectState>().energyOf("P1"), ProjectEnergy{});
@@ -438,9 +418,9 @@ void TestProjectDetail::energyFiguresFollowTheUnitSystemAndPersist()
     page.reset();
 
     // Deleting the project deletes its figures.
-    QCOMPARE(energyRows(), 1);
+    QCOMPARE(sql::count(env->dbPath(), QStringLiteral("SELECT count(*) FROM project_energy")), 1);
     waitTask(stores::get<ProjectState>().deleteProject(fixtures::project()));
-    QCOMPARE(energyRows(), 0);
+    QCOMPARE(sql::count(env->dbPath(), QStringLiteral("SELECT count(*) FROM project_energy")), 0);
     env->restart();
     waitTask(stores::get<ProjectState>().getAllProject());
     QCOMPARE(stores::get<ProjectState>().energyOf("P1"), ProjectEnergy{});
@@ -462,7 +442,7 @@ void TestProjectDetail::saveWithoutChangesLeavesLeaks()
 void TestProjectDetail::failedSaveLeavesStoresAsInDatabase()
 {
     seed(fixtures::project(), {fixtures::leak("L1"), fixtures::leak("L2")});
-    runSql("CREATE TRIGGER refuse BEFORE UPDATE ON leak WHEN NEW.id = 'L2' BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    QVERIFY(sql::run(env->dbPath(), "CREATE TRIGGER refuse BEFORE UPDATE ON leak WHEN NEW.id = 'L2' BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
     MyProjectDetailPage page(fixtures::project());
     page.settings()->chooseFlowUnit(FlowUnit::M3_PER_H);
     fakes->dialogs->pressNext("Ok");
@@ -609,7 +589,7 @@ void TestProjectDetail::leakDeleteAnswers()
 void TestProjectDetail::failingLeakSaveShowsError()
 {
     seed(fixtures::project(), {fixtures::leak("L1")});
-    runSql("CREATE TRIGGER refuse BEFORE UPDATE ON leak BEGIN SELECT RAISE(ABORT, 'read-only disk'); END");
+    QVERIFY(sql::run(env->dbPath(), "CREATE TRIGGER refuse BEFORE UPDATE ON leak BEGIN SELECT RAISE(ABORT, 'read-only disk'); END"));
     MyProjectDetailPage page(fixtures::project());
     page.editor("L1")->noteField()->setText("lost?");
     fakes->dialogs->pressNext("Ok");

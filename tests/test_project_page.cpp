@@ -3,6 +3,7 @@
 // the mouse and from the keyboard), and the deletion of a project with its files, leaks and customer.
 
 #include "fake_services.h"
+#include "sql.h"
 #include "fixtures.h"
 #include "test_env.h"
 #include "wait_task.h"
@@ -36,37 +37,16 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include <sqlite3.h>
 
 #include <ctime>
 #include <memory>
 
 namespace {
 
-void runSql(const QString &dbPath, const QString &sql)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open(dbPath.toUtf8().constData(), &db);
-    char *error = nullptr;
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK)
-        qWarning() << error;
-    sqlite3_free(error);
-    sqlite3_close(db);
-}
-
 // The ids in the leak table, in row order.
 QStringList storedLeakIds(const QString &dbPath)
 {
-    sqlite3 *db = nullptr;
-    sqlite3_open(dbPath.toUtf8().constData(), &db);
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT id FROM leak ORDER BY rowid", -1, &st, nullptr);
-    QStringList ids;
-    while (sqlite3_step(st) == SQLITE_ROW)
-        ids << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return ids;
+    return sql::column(dbPath, QStringLiteral("SELECT id FROM leak ORDER BY rowid"));
 }
 
 Project projectWith(const QString &id, const QString &createAt, const QString &updateAt)
@@ -543,9 +523,9 @@ void TestProjectPage::rowDiagnosticsOnlyForShownRows()
     TestEnv env;
     FakePlatform fakes;
     QVERIFY(waitTask(DBManager::getDB()));
-    runSql(env.dbPath(), "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999) "
+    QVERIFY(sql::run(env.dbPath(), "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999) "
                          "INSERT INTO project SELECT 'P' || i, '1651622400', '1651622400', 'Plant ' || i, '', 'cm', "
-                         "'EUR', 'l/min', 'bar', '1000m3', 0.12, 8000 FROM n");
+                         "'EUR', 'l/min', 'bar', '1000m3', 0.12, 8000 FROM n"));
     waitTask(stores::get<ProjectState>().getAllProject());
     QCOMPARE(stores::get<ProjectState>().projectList().size(), size_t(10000));
 
@@ -918,7 +898,7 @@ void TestProjectPage::deletion_failuresAreShownAndTheRestGoesOn()
 
     DeletionWorld w;
     if (!sql.isEmpty())
-        runSql(w.env.dbPath(), sql);
+        QVERIFY(sql::run(w.env.dbPath(), sql));
     if (removeFolder)
         QVERIFY(QDir(w.storage("P1")).removeRecursively());
     MyProjectPage page(false);

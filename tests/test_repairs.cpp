@@ -1,4 +1,5 @@
 #include "fake_services.h"
+#include "sql.h"
 #include "fixtures.h"
 #include "pages/project/project_table_model.h"
 #include "pages/project_detail/leak_editor.h"
@@ -20,7 +21,6 @@
 #include <QThreadPool>
 #include <QtTest>
 
-#include <sqlite3.h>
 
 Q_DECLARE_METATYPE(LeakRepair)
 
@@ -58,17 +58,7 @@ private:
         for (const Leak &leak : leaks)
             waitTask(stores::get<LeakState>().createLeakNoNotify(leak));
     }
-    int countRows(const char *sql)
-    {
-        sqlite3 *db = nullptr;
-        sqlite3_open(env->dbPath().toUtf8().constData(), &db);
-        int n = -1;
-        sqlite3_exec(
-            db, sql, [](void *out, int, char **values, char **) { return *static_cast<int *>(out) = atoi(values[0]), 0; },
-            &n, nullptr);
-        sqlite3_close(db);
-        return n;
-    }
+    int countRows(const char *query) { return int(sql::count(env->dbPath(), QString::fromUtf8(query))); }
     static Leak leakCosting(const QString &id, double cost, const QString &tag)
     {
         Leak leak = fixtures::leak(id);

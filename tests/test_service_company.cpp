@@ -1,5 +1,6 @@
 #include "data/storage_manager.h"
 #include "fake_services.h"
+#include "sql.h"
 #include "fixtures.h"
 #include "pages/service_company/logo_preview.h"
 #include "my_app/routes.h"
@@ -18,7 +19,6 @@
 
 #include <memory>
 
-#include <sqlite3.h>
 
 #ifdef Q_OS_LINUX
 #include <sys/inotify.h>
@@ -65,7 +65,6 @@ private:
     // A picture file of one colour; with `size`, padded with zeros to that many bytes.
     QString writePicture(const QString &name, QColor color, QSize pixels = QSize(40, 20), qint64 size = 0);
     void writeLogo(QColor color);
-    void runSql(const char *sql);
     static QByteArray bytesOf(const QString &path);
     static void fill(MyServiceCompanyPageState *state, const QString &name, const QString &address1);
     static void waitForPreview(MyServiceCompanyPageState *state);
@@ -109,14 +108,6 @@ void TestServiceCompany::writeLogo(QColor color)
 {
     QDir().mkpath(env->appPath());
     QVERIFY(QFile::copy(writePicture(QStringLiteral("existing.png"), color), logoPath()));
-}
-
-void TestServiceCompany::runSql(const char *sql)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open(env->dbPath().toUtf8().constData(), &db);
-    QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
 }
 
 QByteArray TestServiceCompany::bytesOf(const QString &path)
@@ -310,8 +301,8 @@ void TestServiceCompany::failingWriteShowsError()
     waitTask(stores::get<ServiceCompanyState>().getAllServiceCompany()); // opens the database
     if (stored)
         waitTask(stores::get<ServiceCompanyState>().createServiceCompany(fixtures::serviceCompany()));
-    runSql("CREATE TRIGGER refuse_insert BEFORE INSERT ON service_company BEGIN SELECT RAISE(ABORT, 'disk full'); END;"
-           "CREATE TRIGGER refuse_update BEFORE UPDATE ON service_company BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+    QVERIFY(sql::run(env->dbPath(), "CREATE TRIGGER refuse_insert BEFORE INSERT ON service_company BEGIN SELECT RAISE(ABORT, 'disk full'); END;"
+           "CREATE TRIGGER refuse_update BEFORE UPDATE ON service_company BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
     const auto before = stores::get<ServiceCompanyState>().serviceCompanyList();
 
     MyServiceCompanyPage page;

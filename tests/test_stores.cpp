@@ -3,6 +3,7 @@
 #include "data/storage_manager.h"
 #include "data/unit_system_manager.h"
 #include "fixtures.h"
+#include "sql.h"
 #include "state/stores.h"
 #include "test_env.h"
 #include "wait_task.h"
@@ -11,7 +12,6 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <sqlite3.h>
 
 #include <limits>
 
@@ -39,17 +39,6 @@ private slots:
     void otherStoresNotifyOnEveryChange();
     void ensureMakesMissingDefaultsUntilWritten();
 };
-
-static void runSql(const QString &dbPath, const char *sql)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open(dbPath.toUtf8().constData(), &db);
-    char *error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK)
-        qWarning() << error;
-    sqlite3_free(error);
-    sqlite3_close(db);
-}
 
 void TestStores::firstStartLoadsEmptyStores()
 {
@@ -188,7 +177,7 @@ void TestStores::failedDatabaseWriteKeepsCache()
     TestEnv env;
     auto &leaks = stores::get<LeakState>();
     waitTask(leaks.createLeakNoNotify(fixtures::leak("L1")));
-    runSql(env.dbPath(), "CREATE TRIGGER refuse BEFORE UPDATE ON leak BEGIN SELECT RAISE(ABORT, 'disk says no'); END");
+    QVERIFY(sql::run(env.dbPath(), "CREATE TRIGGER refuse BEFORE UPDATE ON leak BEGIN SELECT RAISE(ABORT, 'disk says no'); END"));
     Leak changed = fixtures::leak("L1");
     changed.location = "Changed";
     QSignalSpy spy(&leaks, &Store::changed);
@@ -213,8 +202,8 @@ void TestStores::batchUpdateChangesCacheOnlyOnSuccess()
     waitTask(leaks.updateLeaksNoNotify(batch));
     QCOMPARE(leaks.findLeakByID("L2")->pressure, 94.27);
 
-    runSql(env.dbPath(), "CREATE TRIGGER refuse BEFORE UPDATE ON leak WHEN NEW.id = 'L2' "
-                         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    QVERIFY(sql::run(env.dbPath(), "CREATE TRIGGER refuse BEFORE UPDATE ON leak WHEN NEW.id = 'L2' "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     batch[0].pressure = batch[1].pressure = 1;
     QVERIFY_THROWS_EXCEPTION(DbError, waitTask(leaks.updateLeaksNoNotify(batch)));
     QCOMPARE(leaks.findLeakByID("L1")->pressure, 94.27);
@@ -227,15 +216,7 @@ void TestStores::batchUpdateChangesCacheOnlyOnSuccess()
 static int committedLeaks(const QString &dbPath)
 {
     // A connection of its own sees committed rows only.
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *st = nullptr;
-    int count = -1;
-    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM leak", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        count = sqlite3_column_int(st, 0);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return count;
+    return int(sql::count(dbPath, QStringLiteral("SELECT count(*) FROM leak")));
 }
 
 void TestStores::writeBatchCommitsTogetherOrUndoesCache()
@@ -300,7 +281,7 @@ void TestStores::isMetricSystem()
     TestEnv env;
     QVERIFY(waitTask(DBManager::getDB()));
     if (!rows.isEmpty())
-        runSql(env.dbPath(), ("INSERT INTO unit_system VALUES " + rows).toUtf8().constData());
+        QVERIFY(sql::run(env.dbPath(), ("INSERT INTO unit_system VALUES " + rows).toUtf8().constData()));
     waitTask(stores::get<UnitSystemState>().getAllUnitSystem());
     QCOMPARE(stores::get<UnitSystemState>().isMetricSystem(), metric);
 }
@@ -380,7 +361,7 @@ void TestStores::unreadableRowIsSkippedNotTheTable()
     TestEnv env;
     for (const char *id : {"L1", "L2", "L3"})
         waitTask(LeakManager::createLeak(fixtures::leak(id, "P1")));
-    runSql(env.dbPath(), "UPDATE leak SET calculate_costs = NULL WHERE id = 'L2'");
+    QVERIFY(sql::run(env.dbPath(), "UPDATE leak SET calculate_costs = NULL WHERE id = 'L2'"));
     env.restart();
     auto &leaks = stores::get<LeakState>();
 
@@ -408,9 +389,9 @@ void TestStores::ensureMakesMissingDefaultsUntilWritten()
     QVERIFY(out.lines().isEmpty());
 
     // A refused write is reported and leaves nothing behind; the next call tries again.
-    runSql(env.dbPath(), "CREATE TRIGGER refuse1 BEFORE INSERT ON customer BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+    QVERIFY(sql::run(env.dbPath(), "CREATE TRIGGER refuse1 BEFORE INSERT ON customer BEGIN SELECT RAISE(ABORT, 'refused'); END;"
                          "CREATE TRIGGER refuse2 BEFORE INSERT ON service_company "
-                         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     const Customer customer = customers.ensureCustomer("P2");
     const ServiceCompany company = companies.ensureServiceCompany();
     const QRegularExpression dateTime("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}");
@@ -424,7 +405,7 @@ void TestStores::ensureMakesMissingDefaultsUntilWritten()
     QVERIFY(!customers.findCustomerByID("P2"));
     QVERIFY(companies.serviceCompanyList().empty());
 
-    runSql(env.dbPath(), "DROP TRIGGER refuse1; DROP TRIGGER refuse2");
+    QVERIFY(sql::run(env.dbPath(), "DROP TRIGGER refuse1; DROP TRIGGER refuse2"));
     QSignalSpy customerNotices(&customers, &Store::changed);
     QSignalSpy companyNotices(&companies, &Store::changed);
     const Customer written = customers.ensureCustomer("P2");
