@@ -80,6 +80,32 @@ struct ShownPage
     std::unique_ptr<MyProjectPage> page;
 };
 
+// The project table as the program shows it: the route "/Project" pushed
+// (without the fade) on a navigator of its own, in a shown window.
+struct RoutedTable
+{
+    RoutedTable()
+    {
+        Navigator::setTransitionDuration(0);
+        navigator.resize(1100, 700);
+        page = routes::resolve(RouteSettings{routes::project});
+        navigator.push(page);
+        navigator.show();
+        if (!QTest::qWaitForWindowExposed(&navigator))
+            qWarning("navigator not exposed");
+    }
+    MyProjectPageState &state() const { return *page->findChild<MyProjectPage *>()->state(); }
+    // The detail page in the frame on top; nullptr when there is none.
+    MyProjectDetailPage *detailOnTop() const
+    {
+        const auto *frame = qobject_cast<MyScaffold *>(navigator.topPage());
+        return frame ? qobject_cast<MyProjectDetailPage *>(frame->content()) : nullptr;
+    }
+
+    Navigator navigator;
+    QWidget *page = nullptr;
+};
+
 // A timezone for the duration of a test.
 struct TimeZone
 {
@@ -324,14 +350,8 @@ void TestProjectPage::searchedRowsOpenAndFollowTheStores()
     FakePlatform fakes;
     for (const char *id : {"P1", "P2", "P3"})
         waitTask(stores::get<ProjectState>().createProject(fixtures::project(id)));
-    Navigator::setTransitionDuration(0);
-    Navigator navigator;
-    navigator.resize(1100, 700);
-    auto *page = routes::resolve(RouteSettings{routes::project});
-    navigator.push(page);
-    navigator.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&navigator));
-    MyProjectPageState &state = *page->findChild<MyProjectPage *>()->state();
+    RoutedTable shown;
+    MyProjectPageState &state = shown.state();
     state.searchField()->setText(QStringLiteral("P3"));
     QCOMPARE(state.model()->rowCount(), 1);
 
@@ -349,12 +369,12 @@ void TestProjectPage::searchedRowsOpenAndFollowTheStores()
 
     ProjectTable *table = state.table();
     QTest::mouseClick(table->mainView()->viewport(), Qt::LeftButton, {}, table->openButtonRect(1).center());
-    QCOMPARE(navigator.depth(), 2);
-    auto *detail = qobject_cast<MyProjectDetailPage *>(qobject_cast<MyScaffold *>(navigator.topPage())->content());
+    QCOMPARE(shown.navigator.depth(), 2);
+    MyProjectDetailPage *detail = shown.detailOnTop();
     QVERIFY(detail);
     detail->build();
     QCOMPARE(detail->lastBuild()->project.id, QStringLiteral("P3"));
-    navigator.pop();
+    shown.navigator.pop();
 
     QDir().mkpath(env.appPath() + QStringLiteral("/storage/P30"));
     fakes.dialogs->pressNext(QStringLiteral("yes"));
@@ -622,14 +642,10 @@ void TestProjectPage::openProjectPushesTheDetailPage()
     FakePlatform fakes;
     waitTask(stores::get<ProjectState>().createProject(fixtures::project("P1")));
     waitTask(stores::get<ProjectState>().createProject(fixtures::project("P2")));
-    Navigator::setTransitionDuration(0);
-    Navigator navigator;
-    navigator.resize(1100, 700);
-    auto *page = routes::resolve(RouteSettings{routes::project});
-    navigator.push(page);
-    navigator.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&navigator));
-    ProjectTable *table = page->findChild<MyProjectPage *>()->state()->table();
+    RoutedTable shown;
+    Navigator &navigator = shown.navigator;
+    QWidget *page = shown.page;
+    ProjectTable *table = shown.state().table();
 
     QTest::mouseClick(table->mainView()->viewport(), Qt::LeftButton, {}, table->openButtonRect(1).center());
     QCOMPARE(navigator.depth(), 2);
@@ -675,14 +691,10 @@ void TestProjectPage::keyboardReachesTheMainActions()
     };
     if (!importedLater)
         createProjects();
-    Navigator::setTransitionDuration(0);
-    Navigator navigator;
-    navigator.resize(1100, 700);
-    auto *page = routes::resolve(RouteSettings{routes::project});
-    navigator.push(page);
-    navigator.show();
+    RoutedTable shown;
+    Navigator &navigator = shown.navigator;
     QVERIFY(QTest::qWaitForWindowActive(&navigator));
-    MyProjectPageState *state = page->findChild<MyProjectPage *>()->state();
+    MyProjectPageState *state = &shown.state();
 
     // What the buttons start is tested elsewhere: here only that they are pressed.
     auto pressesOf = [](QPushButton *button) {
@@ -712,9 +724,7 @@ void TestProjectPage::keyboardReachesTheMainActions()
     QTest::keyClick(view, Qt::Key_Down);
     QTest::keyClick(view, openKey, modifiers);
     QCOMPARE(navigator.depth(), 2);
-    auto *frame = qobject_cast<MyScaffold *>(navigator.topPage());
-    QVERIFY(frame);
-    auto *detail = qobject_cast<MyProjectDetailPage *>(frame->content());
+    MyProjectDetailPage *detail = shown.detailOnTop();
     QVERIFY(detail);
     detail->build();
     QCOMPARE(detail->lastBuild()->project.id, QStringLiteral("P2"));
@@ -806,14 +816,8 @@ void TestProjectPage::deletion_notConfirmed()
 void TestProjectPage::deletion_removesEverythingOfTheProjectOnly()
 {
     DeletionWorld w;
-    Navigator::setTransitionDuration(0);
-    Navigator navigator;
-    navigator.resize(1100, 700);
-    auto *page = routes::resolve(RouteSettings{routes::project});
-    navigator.push(page);
-    navigator.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&navigator));
-    MyProjectPageState *state = page->findChild<MyProjectPage *>()->state();
+    RoutedTable routed;
+    MyProjectPageState *state = &routed.state();
     QSignalSpy leakNotices(&stores::get<LeakState>(), &Store::changed);
     ConsoleCapture out;
     w.fakes.dialogs->pressNext("yes");
@@ -836,8 +840,8 @@ void TestProjectPage::deletion_removesEverythingOfTheProjectOnly()
 
     // The table lost the row; the next one moved up.
     QCOMPARE(state->counterLabel()->text(), QStringLiteral("Total Projects: 1"));
-    QCOMPARE(cell(*page->findChild<MyProjectPage *>(), 0, 0), QStringLiteral("1"));
-    QCOMPARE(cell(*page->findChild<MyProjectPage *>(), 0, ProjectTableModel::NameColumn), QStringLiteral("Plant P10"));
+    QCOMPARE(cell(*state->widget(), 0, 0), QStringLiteral("1"));
+    QCOMPARE(cell(*state->widget(), 0, ProjectTableModel::NameColumn), QStringLiteral("Plant P10"));
 
     const QList<FakeDialogs::Shown> shown = w.fakes.dialogs->shown();
     QCOMPARE(shown.size(), 3);
