@@ -7,6 +7,7 @@
 #include "pages/project_detail/work_list_flow.h"
 #include "pages/widgets/text_form_field.h"
 #include "report/work_list.h"
+#include "report/xlsx_writer.h"
 #include "state/stores.h"
 #include "test_env.h"
 #include "wait_task.h"

@@ -1,30 +1,18 @@
 #include "report/work_list.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include "report/csv.h"
+
 #include <QIODevice>
 #include <QRegularExpression>
 #include <QSet>
-#include <QStringDecoder>
-
-#include <xlsxwriter.h>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 #include <algorithm>
 #include <array>
-#include <clocale>
 #include <cmath>
 #include <string>
 
 namespace worklist {
 namespace {
-
-enum Column { LeakId, Tag, Location, Group, Grade, Flow, FlowUnit, Cost, Currency, State, Date, Comment, ExportId, ColumnCount };
 
 QString dateText(const QDate &date)
 {
@@ -36,53 +24,13 @@ QString number(double value, int decimals)
     return std::isfinite(value) ? QString::number(value, 'f', decimals) : QString();
 }
 
-// The C library's number format for as long as it lives: the spreadsheet
-// writer prints its numbers with printf, and the program runs in the user's
-// locale, whose decimal mark may be a comma.
-class CNumbers
-{
-public:
-    CNumbers()
-    {
-        if (const char *current = std::setlocale(LC_NUMERIC, nullptr))
-            m_saved = current;
-        std::setlocale(LC_NUMERIC, "C");
-    }
-    ~CNumbers()
-    {
-        if (!m_saved.empty())
-            std::setlocale(LC_NUMERIC, m_saved.c_str());
-    }
-    CNumbers(const CNumbers &) = delete;
-    CNumbers &operator=(const CNumbers &) = delete;
-
-private:
-    std::string m_saved;
-};
-
-QString csvCell(const QString &text)
-{
-    QString cell = text;
-    cell.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + cell + QLatin1Char('"');
-}
-
 bool blank(const QStringList &row)
 {
     return std::all_of(row.begin(), row.end(), [](const QString &cell) { return cell.trimmed().isEmpty(); });
 }
 
-// A cell read back: without the apostrophe the export put before a text a
-// spreadsheet program would take for a formula or that begins with an
-// apostrophe of its own.
-QString textOf(const QString &cell)
-{
-    if (cell.size() > 1 && cell.at(0) == QLatin1Char('\'') && neutralised(cell.mid(1)) != cell.mid(1))
-        return cell.mid(1);
-    return cell;
-}
-
 } // namespace
+
 
 const QStringList &headers()
 {
@@ -116,185 +64,33 @@ std::vector<Row> rowsOf(const Project &project, const std::vector<Leak> &leaks,
     return rows;
 }
 
-QString neutralised(const QString &text)
-{
-    if (text.isEmpty())
-        return text;
-    static const QString risky = QStringLiteral("=+-@\t\r'");
-    return risky.contains(text.at(0)) ? QLatin1Char('\'') + text : text;
-}
-
 QByteArray toCsv(const std::vector<Row> &rows, const QString &exportId)
 {
+    const auto text = [](const QString &value) { return csv::quoted(csv::neutralised(value)); };
     QString out;
     QStringList cells;
     for (const QString &title : headers())
-        cells << csvCell(title);
-    out += cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+        cells << csv::quoted(title);
+    out += csv::record(cells);
     for (const Row &row : rows) {
-        cells = {csvCell(neutralised(row.leakId)),
-                 csvCell(neutralised(row.tag)),
-                 csvCell(neutralised(row.location)),
-                 csvCell(neutralised(row.group)),
+        cells = {text(row.leakId),
+                 text(row.tag),
+                 text(row.location),
+                 text(row.group),
                  QString::number(row.grade),
                  number(row.flow, 2),
-                 csvCell(neutralised(row.flowUnit)),
+                 text(row.flowUnit),
                  number(row.costPerYear, 2),
-                 csvCell(neutralised(row.currency)),
-                 csvCell(LeakRepair::nameOf(row.repair.state)),
-                 csvCell(dateText(row.repair.date)),
-                 csvCell(neutralised(row.repair.comment)),
-                 csvCell(neutralised(exportId))};
-        out += cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+                 text(row.currency),
+                 csv::quoted(LeakRepair::nameOf(row.repair.state)),
+                 csv::quoted(dateText(row.repair.date)),
+                 text(row.repair.comment),
+                 text(exportId)};
+        out += csv::record(cells);
     }
-    return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+    return csv::utf8WithBom(out);
 }
 
-namespace {
-
-// `folder` as the spreadsheet library can open it. The library takes 8-bit
-// names, which on Windows are those of the ANSI code page (it is built with
-// MinGW, where it does not widen them): a folder whose name the code page
-// cannot hold, such as a user folder named in another script, is given in its
-// short 8.3 form, which is plain ASCII where the volume keeps short names.
-// Empty when there is no such name.
-QByteArray eightBitFolder(const QString &folder)
-{
-    const QString native = QDir::toNativeSeparators(folder);
-    if (QFile::decodeName(QFile::encodeName(native)) == native)
-        return QFile::encodeName(native);
-#ifdef _WIN32
-    const std::wstring wide = native.toStdWString();
-    std::wstring shortName(MAX_PATH, L'\0');
-    DWORD length = GetShortPathNameW(wide.c_str(), shortName.data(), DWORD(shortName.size()));
-    if (length >= shortName.size()) {
-        shortName.resize(length);
-        length = GetShortPathNameW(wide.c_str(), shortName.data(), DWORD(shortName.size()));
-    }
-    if (length > 0 && length < shortName.size()) {
-        const QString plain = QString::fromWCharArray(shortName.data(), qsizetype(length));
-        if (QFile::decodeName(QFile::encodeName(plain)) == plain)
-            return QFile::encodeName(plain);
-    }
-#endif
-    return {};
-}
-
-} // namespace
-
-XlsxNotes writeXlsx(const std::vector<Row> &rows, const QString &path, const QString &sheetTitle,
-                    const QString &exportId)
-{
-    XlsxNotes notes;
-    // Written beside the target under a plain ASCII name and renamed over it
-    // once complete: the target's name (the project's) never has to pass
-    // through the library's 8-bit names, only its folder's.
-    const CNumbers numbers;
-    const QString folder = QFileInfo(path).absolutePath();
-    const QByteArray folderName = eightBitFolder(folder);
-    if (folderName.isEmpty())
-        throw std::runtime_error(QStringLiteral("Cannot write the work list %1: Windows gives its folder no name the "
-                                                "spreadsheet writer can use. The CSV work list is written all the "
-                                                "same; open that one in the spreadsheet program.")
-                                     .arg(QDir::toNativeSeparators(path))
-                                     .toStdString());
-    const QString partFile = QStringLiteral("~worklist-%1.xlsx.part").arg(QCoreApplication::applicationPid());
-    const QString part = QDir(folder).filePath(partFile);
-    QFile::remove(part);
-    const QByteArray partName = folderName + QDir::separator().toLatin1() + partFile.toLatin1();
-    lxw_workbook_options options{};
-    options.tmpdir = const_cast<char *>(folderName.constData());
-    lxw_workbook *book = workbook_new_opt(partName.constData(), &options);
-    if (!book)
-        throw std::runtime_error(QStringLiteral("Cannot write the work list %1").arg(QDir::toNativeSeparators(path)).toStdString());
-    // Sheet names: at most 31 characters, none of []:*?/\ .
-    QString name = sheetTitle;
-    for (const QChar c : QStringLiteral("[]:*?/\\"))
-        name.replace(c, QLatin1Char(' '));
-    name = name.trimmed().left(31);
-    if (name.isEmpty())
-        name = QStringLiteral("Work list");
-    lxw_worksheet *sheet = workbook_add_worksheet(book, name.toUtf8().constData());
-    if (!sheet)
-        sheet = workbook_add_worksheet(book, nullptr);
-    lxw_format *bold = workbook_add_format(book);
-    format_set_bold(bold);
-    lxw_format *wrap = workbook_add_format(book);
-    format_set_text_wrap(wrap);
-    lxw_format *day = workbook_add_format(book);
-    format_set_num_format(day, "yyyy-mm-dd");
-    const Row *current = nullptr;
-    const auto text = [&](lxw_row_t r, lxw_col_t c, const QString &value, lxw_format *format = nullptr) {
-        // Written as text cells: nothing in them is ever taken for a formula.
-        if (value.isEmpty())
-            return;
-        QByteArray utf8 = value.toUtf8();
-        if (worksheet_write_string(sheet, r, c, utf8.constData(), format) != LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)
-            return;
-        // Longer than a cell holds: its beginning, marked as cut, and a word to the user.
-        const QList<uint> characters = value.toUcs4();
-        const QString head = QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()),
-                                               kMaxCellCharacters - 1);
-        utf8 = (head + QChar(0x2026)).toUtf8();
-        worksheet_write_string(sheet, r, c, utf8.constData(), format);
-        if (current) {
-            const QString name = current->tag.trimmed().isEmpty() ? current->leakId : current->tag;
-            if (!notes.cutCells.contains(name))
-                notes.cutCells << name;
-        }
-    };
-    for (int c = 0; c < headers().size(); ++c)
-        text(0, lxw_col_t(c), headers()[c], bold);
-    lxw_row_t r = 1;
-    for (const Row &row : rows) {
-        current = &row;
-        text(r, LeakId, row.leakId);
-        text(r, Tag, row.tag);
-        text(r, Location, row.location);
-        text(r, Group, row.group);
-        worksheet_write_number(sheet, r, Grade, double(row.grade), nullptr);
-        if (std::isfinite(row.flow))
-            worksheet_write_number(sheet, r, Flow, row.flow, nullptr);
-        text(r, FlowUnit, row.flowUnit);
-        if (std::isfinite(row.costPerYear))
-            worksheet_write_number(sheet, r, Cost, row.costPerYear, nullptr);
-        text(r, Currency, row.currency);
-        text(r, State, LeakRepair::nameOf(row.repair.state));
-        if (row.repair.date.isValid()) {
-            lxw_datetime when{};
-            when.year = row.repair.date.year();
-            when.month = row.repair.date.month();
-            when.day = row.repair.date.day();
-            worksheet_write_datetime(sheet, r, Date, &when, day);
-        }
-        text(r, Comment, row.repair.comment, wrap);
-        text(r, ExportId, exportId);
-        ++r;
-    }
-    current = nullptr;
-    worksheet_freeze_panes(sheet, 1, 0);
-    worksheet_set_column(sheet, LeakId, LeakId, 14, nullptr);
-    worksheet_set_column(sheet, Tag, Group, 18, nullptr);
-    worksheet_set_column(sheet, Date, Date, 12, nullptr);
-    worksheet_set_column(sheet, Comment, Comment, 40, nullptr);
-    worksheet_set_column(sheet, ExportId, ExportId, 38, nullptr);
-    const lxw_error result = workbook_close(book);
-    if (result != LXW_NO_ERROR) {
-        QFile::remove(part);
-        throw std::runtime_error(QStringLiteral("Cannot write the work list %1: %2")
-                                     .arg(QDir::toNativeSeparators(path), QString::fromUtf8(lxw_strerror(result)))
-                                     .toStdString());
-    }
-    QFile::remove(path);
-    if (!QFile::rename(part, path)) {
-        QFile::remove(part);
-        throw std::runtime_error(QStringLiteral("Cannot write the work list %1: the file is in use or the folder is "
-                                                "read-only. Close it in the spreadsheet program and try again.")
-                                     .arg(QDir::toNativeSeparators(path))
-                                     .toStdString());
-    }
-    return notes;
-}
 
 QString ReadBack::summary() const
 {
@@ -409,120 +205,6 @@ bool lostToCodePage(const QString &text, const QString &stored)
     return compare(cellUnits, storedUnits);
 }
 
-// Reads CSV records one by one from a device, decoding UTF-8 in pieces
-// (RFC 4180: quoted cells may hold separators, quotes doubled and line breaks).
-class CsvReader
-{
-public:
-    explicit CsvReader(QIODevice &in) : m_in(in) {}
-
-    // The separator: comma, or the semicolon that spreadsheet programs write
-    // where the comma is the decimal mark, whichever the first line has more of.
-    void detectSeparator()
-    {
-        qsizetype end = -1;
-        while ((end = m_text.indexOf(QLatin1Char('\n'), m_pos)) < 0 && fill())
-            ;
-        const QStringView firstLine = QStringView(m_text).mid(m_pos, end < 0 ? -1 : end - m_pos);
-        m_separator = firstLine.count(QLatin1Char(';')) > firstLine.count(QLatin1Char(',')) ? QLatin1Char(';')
-                                                                                            : QLatin1Char(',');
-    }
-
-    // The next record's cells; false at the end of the file.
-    bool next(QStringList &row)
-    {
-        row.clear();
-        if (!available(1))
-            return false;
-        QString cell;
-        bool quoted = false;
-        bool cellStarted = false;
-        while (available(1)) {
-            const QChar c = m_text.at(m_pos++);
-            if (quoted) {
-                if (c == QLatin1Char('"')) {
-                    if (available(1) && m_text.at(m_pos) == QLatin1Char('"')) {
-                        cell += c;
-                        ++m_pos;
-                    } else {
-                        quoted = false;
-                    }
-                } else {
-                    cell += c;
-                }
-            } else if (c == QLatin1Char('"') && !cellStarted) {
-                quoted = true;
-                cellStarted = true;
-            } else if (c == m_separator) {
-                row << cell;
-                cell.clear();
-                cellStarted = false;
-            } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-                if (c == QLatin1Char('\r') && available(1) && m_text.at(m_pos) == QLatin1Char('\n'))
-                    ++m_pos;
-                row << cell;
-                return true;
-            } else {
-                cell += c;
-                cellStarted = true;
-            }
-        }
-        if (quoted)
-            throw Refused("The work list ends inside a quoted cell: a quote mark is missing.");
-        row << cell;
-        return true;
-    }
-
-private:
-    static constexpr qint64 kPiece = 256 * 1024;
-
-    bool available(qsizetype n)
-    {
-        while (m_text.size() - m_pos < n) {
-            if (!fill())
-                return false;
-        }
-        return true;
-    }
-
-    // Appends the next piece of the file; false at its end.
-    bool fill()
-    {
-        if (m_done)
-            return false;
-        const QByteArray bytes = m_in.read(kPiece);
-        if (m_text.size() > 0 && m_pos > 0) {
-            m_text.remove(0, m_pos);
-            m_pos = 0;
-        }
-        if (bytes.isEmpty()) {
-            // A line end after the last byte: a character cut short there
-            // is then a decoding error too (an empty line is skipped).
-            m_done = true;
-            m_text += m_decoder.decode(QByteArrayView("\n"));
-        } else {
-            m_text += m_decoder.decode(bytes);
-        }
-        if (m_decoder.hasError())
-            throw Refused("The work list is not UTF-8 text. Save it from the spreadsheet program as \"CSV UTF-8\" "
-                          "and import it again.");
-        if (!m_started && !m_text.isEmpty()) {
-            m_started = true;
-            if (m_text.startsWith(QChar(0xFEFF)))
-                m_text.remove(0, 1);
-        }
-        return true;
-    }
-
-    QIODevice &m_in;
-    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom};
-    QString m_text;
-    qsizetype m_pos = 0;
-    bool m_done = false;
-    bool m_started = false;
-    QChar m_separator = QLatin1Char(',');
-};
-
 } // namespace
 
 QDate dayOf(const QString &cell, const DateRule &rule)
@@ -556,8 +238,8 @@ QDate dayOf(const QString &cell, const DateRule &rule)
 }
 
 Parsed readCsv(QIODevice &in, const QHash<QString, Current> &current, const DateRule &rule)
-{
-    CsvReader reader(in);
+try {
+    csv::Reader reader(in);
     reader.detectSeparator();
     QStringList header;
     const QString needed = QStringLiteral("a header row with the columns Leak ID, State, Date and Comment");
@@ -615,7 +297,7 @@ Parsed readCsv(QIODevice &in, const QHash<QString, Current> &current, const Date
             refuse(QStringLiteral("it has %1 cells where the header has %2 (a shifted or split column?).")
                        .arg(cells.size())
                        .arg(width));
-        const QString leakId = textOf(cells[idColumn]).trimmed();
+        const QString leakId = csv::unguarded(cells[idColumn]).trimmed();
         const auto known = current.constFind(leakId);
         if (known == current.constEnd())
             refuse(QStringLiteral("the leak id \"%1\" is not a leak of this project.").arg(leakId));
@@ -631,7 +313,7 @@ Parsed readCsv(QIODevice &in, const QHash<QString, Current> &current, const Date
             if (witness.column < 0)
                 continue;
             const QString &stored = (*known).*witness.stored;
-            const QString cell = textOf(cells[witness.column]);
+            const QString cell = csv::unguarded(cells[witness.column]);
             if (lostToCodePage(cell, stored) || lostToCodePage(cell.trimmed(), stored.trimmed()))
                 refuse(codePageAdvice.arg(QString::fromLatin1(witness.name), cell, stored));
         }
@@ -650,17 +332,22 @@ Parsed readCsv(QIODevice &in, const QHash<QString, Current> &current, const Date
                 refuse(QString::fromUtf8(e.what()));
             }
         }
-        row.repair.comment = textOf(cells[commentColumn]);
+        row.repair.comment = csv::unguarded(cells[commentColumn]);
         row.repair = row.repair.normalised();
         if (lostToCodePage(row.repair.comment, known->repair.comment.trimmed()))
             refuse(codePageAdvice.arg(QStringLiteral("comment"), row.repair.comment, known->repair.comment.trimmed()));
         if (exportColumn >= 0)
-            row.exportId = textOf(cells[exportColumn]).trimmed();
+            row.exportId = csv::unguarded(cells[exportColumn]).trimmed();
         if (!row.exportId.isEmpty())
             parsed.exportIds.insert(row.exportId);
         parsed.rows.push_back(std::move(row));
     }
     return parsed;
+} catch (const csv::Malformed &e) {
+    if (e.fault == csv::Malformed::Fault::NotUtf8)
+        throw Refused("The work list is not UTF-8 text. Save it from the spreadsheet program as \"CSV UTF-8\" and "
+                      "import it again.");
+    throw Refused("The work list ends inside a quoted cell: a quote mark is missing.");
 }
 
 namespace {

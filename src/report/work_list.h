@@ -46,29 +46,12 @@ const QStringList &headers();
 std::vector<Row> rowsOf(const Project &project, const std::vector<Leak> &leaks,
                         const std::function<LeakRepair(const QString &leakId)> &repairOf);
 
-// A text cell as written to CSV: a text that a spreadsheet program would take
-// for a formula (it begins with =, +, -, @, a tab or a carriage return), or
-// that begins with an apostrophe itself, gets a leading apostrophe, which such
-// programs show as "text follows" and which reading the list back removes.
-QString neutralised(const QString &text);
-
 // The most characters a spreadsheet cell holds.
 constexpr int kMaxCellCharacters = 32767;
 
+// The list as CSV, each text cell guarded against formulas (csv::neutralised).
+// The XLSX file is written by writeXlsx (report/xlsx_writer.h).
 QByteArray toCsv(const std::vector<Row> &rows, const QString &exportId);
-
-// What a written XLSX file could not hold as it is.
-struct XlsxNotes
-{
-    // Tags (or leak ids) whose location, group or comment is longer than a
-    // spreadsheet cell holds: the XLSX shows its beginning, the CSV all of it.
-    QStringList cutCells;
-};
-
-// Writes the XLSX file at `path` (replaced whole, or left as it was); throws
-// std::runtime_error naming the cause. Dates are date cells shown as yyyy-mm-dd.
-XlsxNotes writeXlsx(const std::vector<Row> &rows, const QString &path, const QString &sheetTitle,
-                    const QString &exportId);
 
 // A work list that cannot be read back; the message names the row (counted
 // as a spreadsheet program counts them, the header being row 1) and the reason.

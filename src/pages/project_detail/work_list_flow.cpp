@@ -4,6 +4,7 @@
 #include "platform/file_choosers.h"
 #include "platform/platform.h"
 #include "report/work_list.h"
+#include "report/xlsx_writer.h"
 #include "state/storage.h"
 #include "state/stores.h"
 #include "utils/console.h"
