@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSemaphore>
 #include <QUrl>
 #include <QThreadPool>
 #include <QtTest>
@@ -47,6 +48,7 @@ private slots:
     void mergesAgainstWhatWasExported_data();
     void mergesAgainstWhatWasExported();
     void workListOutAndBackThroughThePage();
+    void workListFilesWaitForAWorker();
     void workListThroughLibreOffice();
 
 private:
@@ -563,6 +565,50 @@ void TestRepairs::workListOutAndBackThroughThePage()
     waitTask(stores::get<ProjectState>().deleteProject(fixtures::project()));
     QCOMPARE(countRows("SELECT count(*) FROM work_list_export"), 0);
     QCOMPARE(fakes->dialogs->openCount(), 0);
+}
+
+// Every worker of the pool busy until it is destroyed.
+class HeldWorkers
+{
+public:
+    HeldWorkers()
+    {
+        for (int i = 0; i < m_count; ++i)
+            QThreadPool::globalInstance()->start([released = m_released] { released->acquire(); });
+    }
+    ~HeldWorkers() { m_released->release(m_count); }
+
+private:
+    const int m_count = QThreadPool::globalInstance()->maxThreadCount();
+    // Shared with the workers, which may wake after this is gone.
+    const std::shared_ptr<QSemaphore> m_released = std::make_shared<QSemaphore>();
+};
+
+void TestRepairs::workListFilesWaitForAWorker()
+{
+    // The lists are written and read on a worker: with none free, the export
+    // has written nothing and the import shown nothing while the window goes on.
+    seed({fixtures::leak("L1")});
+    MyProjectDetailPage page(fixtures::project());
+    const QString csv = QDir(env->docPath()).filePath(work_list_flow::baseName(fixtures::project()) + ".csv");
+    auto held = std::make_unique<HeldWorkers>();
+    fakes->dialogs->pressNext("Ok");
+    QCoro::Task<> exporting = page.exportWorkList();
+    QCoreApplication::processEvents();
+    QVERIFY(!QFile::exists(csv));
+    held.reset();
+    waitTask(std::move(exporting));
+    QVERIFY(QFile::exists(csv));
+
+    held = std::make_unique<HeldWorkers>();
+    fakes->choosers->answerNextFile(platform::PickedFile::fromPath(csv));
+    fakes->dialogs->pressNext("Ok");
+    QCoro::Task<> importing = page.importWorkList();
+    QCoreApplication::processEvents();
+    QCOMPARE(fakes->dialogs->messages().size(), 1);
+    held.reset();
+    waitTask(std::move(importing));
+    QCOMPARE(fakes->dialogs->lastMessage().content, QStringLiteral("The work list changes nothing in this project."));
 }
 
 void TestRepairs::workListThroughLibreOffice()

@@ -251,16 +251,16 @@ QCoro::Task<> MyProjectDetailPage::exportWorkList()
 {
     if (!m_build)
         co_return;
-    Build inputs = *m_build;
-    co_await work_list_flow::exportList(std::move(inputs));
+    work_list_flow::Request request{m_build->project, m_build->leaks, storage::documentsFolder()};
+    co_await work_list_flow::exportList(std::move(request));
 }
 
 QCoro::Task<> MyProjectDetailPage::importWorkList()
 {
     if (!m_build)
         co_return;
-    Build inputs = *m_build;
-    co_await work_list_flow::importList(std::move(inputs));
+    work_list_flow::Request request{m_build->project, m_build->leaks, storage::documentsFolder()};
+    co_await work_list_flow::importList(std::move(request));
 }
 
 // ---- accessors ------------------------------------------------------------------------

@@ -5,17 +5,18 @@
 #include "platform/platform.h"
 #include "report/work_list.h"
 #include "report/xlsx_writer.h"
-#include "state/storage.h"
 #include "state/stores.h"
 #include "utils/console.h"
 #include "utils/windows_names.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QSaveFile>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace work_list_flow {
 namespace {
@@ -70,15 +71,75 @@ QHash<QString, worklist::Current> currentOf(const std::vector<Leak> &leaks)
     return current;
 }
 
+// The work on a worker: file I/O only, the database stays with the flow.
+
+bool makeFolder(const QString &folder)
+{
+    return QDir().mkpath(folder);
+}
+
+// The two files written, or why not.
+struct Written
+{
+    std::optional<QString> error;
+    worklist::XlsxNotes notes;
+};
+
+// The CSV file and then the XLSX file, each written beside its target and
+// renamed into place.
+Written writeFiles(const std::vector<worklist::Row> &rows, const QString &csv, const QString &xlsx,
+                   const QString &sheetTitle, const QString &exportId)
+{
+    Written written;
+    try {
+        QSaveFile file(csv);
+        const QByteArray bytes = worklist::toCsv(rows, exportId);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            throw std::runtime_error(QStringLiteral("Cannot write the work list %1: %2")
+                                         .arg(QDir::toNativeSeparators(csv), file.errorString())
+                                         .toStdString());
+        written.notes = worklist::writeXlsx(rows, xlsx, sheetTitle, exportId);
+    } catch (const std::exception &e) {
+        written.error = platform::errorText(e);
+    }
+    return written;
+}
+
+// A list read back, or why it cannot be.
+struct Read
+{
+    std::optional<QString> error;
+    std::optional<worklist::Parsed> parsed;
+};
+
+Read readFile(const QString &path, const QHash<QString, worklist::Current> &current)
+{
+    Read read;
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error(QStringLiteral("Cannot read %1: %2")
+                                         .arg(QDir::toNativeSeparators(path), file.errorString())
+                                         .toStdString());
+        if (file.size() > kMaxBytes)
+            throw std::runtime_error(
+                QStringLiteral("%1 is too large for a work list.").arg(QDir::toNativeSeparators(path)).toStdString());
+        read.parsed = worklist::readCsv(file, current);
+    } catch (const std::exception &e) {
+        read.error = platform::errorText(e);
+    }
+    return read;
+}
+
 } // namespace
 
-QCoro::Task<> exportList(MyProjectDetailPage::Build inputs)
+QCoro::Task<> exportList(Request request)
 {
     const LeakState &leakState = stores::get<LeakState>();
-    const std::vector<worklist::Row> rows = worklist::rowsOf(
-        inputs.project, inputs.leaks, [&](const QString &id) { return leakState.repairOf(id).normalised(); });
-    const QString folder = storage::documentsFolder();
-    const QString base = QDir(folder).filePath(baseName(inputs.project));
+    std::vector<worklist::Row> rows = worklist::rowsOf(
+        request.project, request.leaks, [&](const QString &id) { return leakState.repairOf(id).normalised(); });
+    const QString &folder = request.folder;
+    const QString base = QDir(folder).filePath(baseName(request.project));
     const QString xlsx = base + QStringLiteral(".xlsx");
     const QString csv = base + QStringLiteral(".csv");
     // The export's id goes into the files; what they say of each leak is kept
@@ -91,18 +152,17 @@ QCoro::Task<> exportList(MyProjectDetailPage::Build inputs)
     std::optional<QString> error;
     worklist::XlsxNotes notes;
     try {
-        if (!QDir().mkpath(folder))
+        const bool made = co_await QtConcurrent::run(&makeFolder, folder);
+        if (!made)
             throw std::runtime_error(
                 QStringLiteral("Cannot make the folder %1").arg(QDir::toNativeSeparators(folder)).toStdString());
-        co_await stores::get<LeakState>().recordWorkListExport(exportId, inputs.project.id, std::move(exported));
-        QSaveFile file(csv);
-        const QByteArray bytes = worklist::toCsv(rows, exportId);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            throw std::runtime_error(QStringLiteral("Cannot write the work list %1: %2")
-                                         .arg(QDir::toNativeSeparators(csv), file.errorString())
-                                         .toStdString());
-        notes = worklist::writeXlsx(rows, xlsx, inputs.project.name, exportId);
-        console::print(QStringLiteral("Work list: ") + xlsx);
+        co_await stores::get<LeakState>().recordWorkListExport(exportId, request.project.id, std::move(exported));
+        const Written written =
+            co_await QtConcurrent::run(&writeFiles, std::move(rows), csv, xlsx, request.project.name, exportId);
+        error = written.error;
+        notes = written.notes;
+        if (!error)
+            console::print(QStringLiteral("Work list: ") + xlsx);
     } catch (const std::exception &e) {
         error = platform::errorText(e);
     }
@@ -112,7 +172,7 @@ QCoro::Task<> exportList(MyProjectDetailPage::Build inputs)
     }
     const QList<platform::DialogButton> buttons{platform::DialogButton(QStringLiteral("Ok"), QStringLiteral("confirm")),
                                                 platform::DialogButton(QStringLiteral("Open"), QStringLiteral("open"))};
-    const QString title = QStringLiteral("Work list for project: ") + inputs.project.name;
+    const QString title = QStringLiteral("Work list for project: ") + request.project.name;
     QString content =
         QStringLiteral("Output: %1\n%2\nThe team fills in State (open, repaired or verified), Date (yyyy-mm-dd) and "
                        "Comment; import the CSV file back with \"Import work list\".")
@@ -133,7 +193,7 @@ QCoro::Task<> exportList(MyProjectDetailPage::Build inputs)
         co_await platform::showError(QStringLiteral("Exception: "), QStringLiteral("Open work list error"), *error);
 }
 
-QCoro::Task<> importList(MyProjectDetailPage::Build inputs)
+QCoro::Task<> importList(Request request)
 {
     const QStringList extensions{QStringLiteral("csv")};
     const std::optional<platform::PickedFile> picked = co_await platform::fileChoosers().chooseFile(extensions);
@@ -141,24 +201,18 @@ QCoro::Task<> importList(MyProjectDetailPage::Build inputs)
         co_return;
     std::optional<QString> error;
     std::optional<worklist::ReadBack> read;
-    const QHash<QString, worklist::Current> current = currentOf(inputs.leaks);
+    const QHash<QString, worklist::Current> current = currentOf(request.leaks);
     try {
         if (!picked->path)
             throw std::runtime_error("The system gave no path for the chosen file. Copy it into a local folder and "
                                      "choose it there.");
-        QFile file(*picked->path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(QStringLiteral("Cannot read %1: %2")
-                                         .arg(QDir::toNativeSeparators(*picked->path), file.errorString())
-                                         .toStdString());
-        if (file.size() > kMaxBytes)
-            throw std::runtime_error(QStringLiteral("%1 is too large for a work list.")
-                                         .arg(QDir::toNativeSeparators(*picked->path))
-                                         .toStdString());
-        const worklist::Parsed parsed = worklist::readCsv(file, current);
-        const auto exported =
-            co_await stores::get<LeakState>().workListExports(parsed.exportIds, inputs.project.id);
-        read = worklist::merge(parsed, current, exported);
+        const Read file = co_await QtConcurrent::run(&readFile, *picked->path, current);
+        error = file.error;
+        if (file.parsed) {
+            const auto exported =
+                co_await stores::get<LeakState>().workListExports(file.parsed->exportIds, request.project.id);
+            read = worklist::merge(*file.parsed, current, exported);
+        }
     } catch (const std::exception &e) {
         error = platform::errorText(e);
     }
