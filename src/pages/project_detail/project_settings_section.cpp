@@ -400,6 +400,8 @@ QCoro::Task<> ProjectSettingsSection::save()
                                          .toStdString());
         Project updated;
         updated.id = previous.id;
+        // A settings save writes the project's id as its creation stamp, as every earlier
+        // version did; projects saved before carry that value, so the rule stays.
         updated.create_at = previous.id;
         updated.update_at = Utils::nowSecondsStamp();
         updated.name = form.name;

@@ -13,6 +13,8 @@
 
 namespace {
 
+// The company row has always been saved with this fixed stamp for both dates, and stored
+// databases carry it; the company form keeps writing it so every row reads alike.
 const QString fixedStamp = QStringLiteral("11111111111");
 const QString logoUrl = QStringLiteral("logo.img");
 
