@@ -19,7 +19,7 @@
 #include "my_app/routes.h"
 #include "my_scaffold/my_scaffold.h"
 #include "data/storage_manager.h"
-#include "pages/project/storage_paths.h"
+#include "state/storage_paths.h"
 #include "pages/project_detail/leak_editor.h"
 #include "pages/project_detail/leak_list_section.h"
 #include "pages/project_detail/project_detail_page.h"

@@ -160,10 +160,7 @@ void MyProjectDetailPage::build()
     b.metric = stores::get<UnitSystemState>().isMetricSystem();
 
     console::print(QStringLiteral("...............get project leaks"));
-    for (const Leak &leak : stores::get<LeakState>().leakList()) {
-        if (leak.project_id == m_projectID)
-            b.leaks.push_back(leak);
-    }
+    b.leaks = stores::get<LeakState>().leaksOfProject(m_projectID);
     console::print(QStringLiteral("...............calulate summary"));
     b.summary = ProjectSummary::of(b.project, b.leaks);
     b.energy = stores::get<ProjectState>().energyOf(m_projectID);
@@ -184,18 +181,7 @@ void MyProjectDetailPage::build()
     m_build = std::move(b);
     m_stack->setCurrentIndex(0);
     m_settings->load(m_build->project, m_build->leaks, m_build->metric, m_build->energy);
-    RepairProgress repairs;
-    const LeakState &leakState = stores::get<LeakState>();
-    for (const Leak &leak : m_build->leaks) {
-        switch (leakState.repairOf(leak.id).state) {
-        case LeakRepair::State::Open:
-            ++repairs.open;
-            repairs.openCost += leak.calculate_costs;
-            break;
-        case LeakRepair::State::Repaired: ++repairs.repaired; break;
-        case LeakRepair::State::Verified: ++repairs.verified; break;
-        }
-    }
+    const RepairProgress repairs = stores::get<LeakState>().repairProgress(m_projectID);
     m_summary->load(m_build->project, m_build->summary, repairs);
     m_comparison->load(m_build->project, m_build->leaks);
     m_customer->load(m_build->customer);

@@ -1,7 +1,7 @@
 #include "pages/project_detail/project_settings_section.h"
 
 #include "my_app/keyboard.h"
-#include "pages/project_detail/leak_units.h"
+#include "utils/leak_units.h"
 #include "platform/platform.h"
 #include "state/stores.h"
 #include "utils/console.h"

@@ -6,7 +6,6 @@
 #include "utils/console.h"
 #include "utils/detach.h"
 
-#include <QFileInfo>
 #include <QPointer>
 
 #include <exception>
@@ -75,7 +74,7 @@ void MyServiceCompanyPageState::_buildLogo()
     if (!m_updateImage) {
         console::print(QStringLiteral("_buildLogo=> !_updateImage"));
         const quint64 generation = ++m_previewGeneration;
-        if (QFileInfo(m_logoFile).isFile()) {
+        if (storage::isFile(m_logoFile)) {
             console::print(QStringLiteral("load image file ") + m_logoFile);
             flows::detach(showLogoFile(m_logoFile, generation));
         } else {
@@ -220,7 +219,7 @@ QCoro::Task<> MyServiceCompanyPageState::_uploadLogo()
 QCoro::Task<> MyServiceCompanyPageState::_deleteLogo()
 {
     QPointer<MyServiceCompanyPageState> self(this);
-    if (!QFileInfo::exists(m_logoFile)) {
+    if (!storage::exists(m_logoFile)) {
         co_await platform::showOk(QStringLiteral("Error"), QStringLiteral("Logo file does not exist"));
         co_return;
     }
