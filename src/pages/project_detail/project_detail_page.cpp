@@ -101,11 +101,6 @@ MyProjectDetailPage::MyProjectDetailPage(const Project &project, QWidget *parent
     column->addWidget(widgets::divider(content));
     column->addWidget(heading(QStringLiteral("Customer Info"), 14, content));
     m_customer = new CustomerSection(content);
-    // The report takes the saved customer before the rebuild that follows.
-    connect(m_customer, &CustomerSection::saved, this, [this](const Customer &customer) {
-        if (m_build)
-            m_build->customer = customer;
-    });
     column->addWidget(m_customer);
     column->addWidget(widgets::divider(content));
     column->addWidget(heading(QStringLiteral("Leak List"), 14, content));
@@ -194,6 +189,21 @@ std::vector<Leak> MyProjectDetailPage::selectedLeaks(const std::vector<Leak> &le
     return m_leakList->selectedLeaks(leaks);
 }
 
+ReportRequest MyProjectDetailPage::reportRequest() const
+{
+    ReportRequest request;
+    request.projectId = m_projectID;
+    if (m_build) {
+        for (const Leak &leak : selectedLeaks(m_build->leaks))
+            request.leakIds << leak.id;
+    }
+    request.summary = m_summaryBox->isChecked();
+    if (m_comparison->comparison())
+        request.comparison = ReportComparison{*m_comparison->chosenProject(), *m_comparison->comparison(),
+                                              m_comparison->chosenIsLater()};
+    return request;
+}
+
 // ---- flows --------------------------------------------------------------------------
 
 QCoro::Task<> MyProjectDetailPage::saveProjectSettings()
@@ -224,8 +234,7 @@ QCoro::Task<> MyProjectDetailPage::generatePdf()
         co_return;
     platform::showProgress(QStringLiteral("Generate PDF report ..."));
     try {
-        Build inputs = *m_build;
-        QCoro::Task<> report = report_flow::run(*this, std::move(inputs));
+        QCoro::Task<> report = report_flow::run(reportRequest());
         co_await std::move(report);
     } catch (const std::exception &e) {
         console::print(QStringLiteral("Exception: ") + platform::errorText(e));

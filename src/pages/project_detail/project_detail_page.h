@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/report_request.h"
 #include "models/customer.h"
 #include "models/leak.h"
 #include "models/leak_repair.h"
@@ -63,6 +64,9 @@ public:
 
     // The leaks whose print entry is true, in list order.
     std::vector<Leak> selectedLeaks(const std::vector<Leak> &leaks) const;
+    // The report the page asks for now: the leaks ticked for printing, the
+    // summary box and the comparison chosen, as of the last build.
+    ReportRequest reportRequest() const;
 
     // Flows of the page's buttons (public so that tests can await them).
     QCoro::Task<> saveProjectSettings();
