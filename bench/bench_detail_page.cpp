@@ -99,8 +99,8 @@ Opened openPage(const Project &project)
     layout->addWidget(new MyScaffold(page, routes::leak, &window));
     window.show();
     // Painted with the editors in view (they are made once the page is laid out).
-    while (page->leakList()->editorCount() == 0 && page->lastBuild()
-           && !page->lastBuild()->leaks.empty())
+    while (page->leakList()->editorCount() == 0 && page->lastSnapshot()
+           && !page->lastSnapshot()->leaks.empty())
         QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     window.repaint();

@@ -146,11 +146,11 @@ void MyProjectDetailPage::build()
     console::print(QStringLiteral("...............build ProjectID:") + m_projectID);
     const auto project = stores::get<ProjectState>().findProjectByID(m_projectID);
     if (!project) {
-        m_build.reset();
+        m_snapshot.reset();
         m_stack->setCurrentWidget(m_error);
         return;
     }
-    Build b;
+    Snapshot b;
     b.project = *project;
     b.metric = stores::get<UnitSystemState>().isMetricSystem();
 
@@ -173,14 +173,14 @@ void MyProjectDetailPage::build()
     console::print(QStringLiteral("...............reset all leak print status"));
     m_leakList->addPrintEntries(b.leaks);
 
-    m_build = std::move(b);
+    m_snapshot = std::move(b);
     m_stack->setCurrentIndex(0);
-    m_settings->load(m_build->project, m_build->leaks, m_build->metric, m_build->energy);
+    m_settings->load(m_snapshot->project, m_snapshot->leaks, m_snapshot->metric, m_snapshot->energy);
     const RepairProgress repairs = stores::get<LeakState>().repairProgress(m_projectID);
-    m_summary->load(m_build->project, m_build->summary, repairs);
-    m_comparison->load(m_build->project, m_build->leaks);
-    m_customer->load(m_build->customer);
-    m_leakList->load(m_build->project, m_build->leaks,
+    m_summary->load(m_snapshot->project, m_snapshot->summary, repairs);
+    m_comparison->load(m_snapshot->project, m_snapshot->leaks);
+    m_customer->load(m_snapshot->customer);
+    m_leakList->load(m_snapshot->project, m_snapshot->leaks,
                      storage::projectFolder(m_appPath, m_projectID) + QLatin1Char('/'));
 }
 
@@ -193,8 +193,8 @@ ReportRequest MyProjectDetailPage::reportRequest() const
 {
     ReportRequest request;
     request.projectId = m_projectID;
-    if (m_build) {
-        for (const Leak &leak : selectedLeaks(m_build->leaks))
+    if (m_snapshot) {
+        for (const Leak &leak : selectedLeaks(m_snapshot->leaks))
             request.leakIds << leak.id;
     }
     request.summary = m_summaryBox->isChecked();
@@ -208,13 +208,13 @@ ReportRequest MyProjectDetailPage::reportRequest() const
 
 QCoro::Task<> MyProjectDetailPage::saveProjectSettings()
 {
-    if (m_build)
+    if (m_snapshot)
         co_await m_settings->save();
 }
 
 QCoro::Task<> MyProjectDetailPage::saveCustomer()
 {
-    if (m_build)
+    if (m_snapshot)
         co_await m_customer->save();
 }
 
@@ -230,7 +230,7 @@ QCoro::Task<> MyProjectDetailPage::deleteLeak(QString leakId)
 
 QCoro::Task<> MyProjectDetailPage::generatePdf()
 {
-    if (!m_build)
+    if (!m_snapshot)
         co_return;
     platform::showProgress(QStringLiteral("Generate PDF report ..."));
     try {
@@ -244,17 +244,17 @@ QCoro::Task<> MyProjectDetailPage::generatePdf()
 
 QCoro::Task<> MyProjectDetailPage::exportWorkList()
 {
-    if (!m_build)
+    if (!m_snapshot)
         co_return;
-    Build inputs = *m_build;
+    Snapshot inputs = *m_snapshot;
     co_await work_list_flow::exportList(std::move(inputs));
 }
 
 QCoro::Task<> MyProjectDetailPage::importWorkList()
 {
-    if (!m_build)
+    if (!m_snapshot)
         co_return;
-    Build inputs = *m_build;
+    Snapshot inputs = *m_snapshot;
     co_await work_list_flow::importList(std::move(inputs));
 }
 
@@ -291,7 +291,7 @@ QPushButton *MyProjectDetailPage::button(const QString &name) const
 
 LeakEditor *MyProjectDetailPage::editor(const QString &leakId)
 {
-    return m_build ? m_leakList->editor(leakId) : nullptr;
+    return m_snapshot ? m_leakList->editor(leakId) : nullptr;
 }
 
 QList<LeakEditor *> MyProjectDetailPage::editors()

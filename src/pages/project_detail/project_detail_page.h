@@ -41,7 +41,7 @@ public:
     explicit MyProjectDetailPage(const Project &project, QWidget *parent = nullptr);
 
     // What the last build found: the project, its leaks, customer and company.
-    struct Build
+    struct Snapshot
     {
         Project project;
         std::vector<Leak> leaks;
@@ -59,8 +59,8 @@ public:
 
     // Runs the build steps at once (normally queued after a store notifies).
     void build();
-    bool projectFound() const { return m_build.has_value(); }
-    const std::optional<Build> &lastBuild() const { return m_build; }
+    bool projectFound() const { return m_snapshot.has_value(); }
+    const std::optional<Snapshot> &lastSnapshot() const { return m_snapshot; }
 
     // The leaks whose print entry is true, in list order.
     std::vector<Leak> selectedLeaks(const std::vector<Leak> &leaks) const;
@@ -104,7 +104,7 @@ private:
 
     QString m_projectID;
     QString m_appPath;
-    std::optional<Build> m_build;
+    std::optional<Snapshot> m_snapshot;
     bool m_buildQueued = false;
 
     QStackedWidget *m_stack = nullptr;

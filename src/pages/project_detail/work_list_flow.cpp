@@ -71,7 +71,7 @@ QHash<QString, worklist::Current> currentOf(const std::vector<Leak> &leaks)
 
 } // namespace
 
-QCoro::Task<> exportList(MyProjectDetailPage::Build inputs)
+QCoro::Task<> exportList(MyProjectDetailPage::Snapshot inputs)
 {
     const LeakState &leakState = stores::get<LeakState>();
     const std::vector<worklist::Row> rows = worklist::rowsOf(
@@ -132,7 +132,7 @@ QCoro::Task<> exportList(MyProjectDetailPage::Build inputs)
         co_await platform::showError(QStringLiteral("Exception: "), QStringLiteral("Open work list error"), *error);
 }
 
-QCoro::Task<> importList(MyProjectDetailPage::Build inputs)
+QCoro::Task<> importList(MyProjectDetailPage::Snapshot inputs)
 {
     const QStringList extensions{QStringLiteral("csv")};
     const std::optional<platform::PickedFile> picked = co_await platform::fileChoosers().chooseFile(extensions);

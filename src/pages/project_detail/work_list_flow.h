@@ -10,8 +10,8 @@
 // shown in a dialog; the flows never end with an error.
 namespace work_list_flow {
 
-QCoro::Task<> exportList(MyProjectDetailPage::Build inputs);
-QCoro::Task<> importList(MyProjectDetailPage::Build inputs);
+QCoro::Task<> exportList(MyProjectDetailPage::Snapshot inputs);
+QCoro::Task<> importList(MyProjectDetailPage::Snapshot inputs);
 
 // "worklist_<project name>_<yyyy-MM-dd>" (today), with the characters Windows
 // refuses in file names replaced by "_".
