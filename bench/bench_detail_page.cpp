@@ -19,7 +19,7 @@
 #include "my_app/routes.h"
 #include "my_scaffold/my_scaffold.h"
 #include "data/storage_manager.h"
-#include "pages/project/storage_paths.h"
+#include "state/storage_paths.h"
 #include "pages/project_detail/leak_editor.h"
 #include "pages/project_detail/leak_list_section.h"
 #include "pages/project_detail/project_detail_page.h"
@@ -99,8 +99,8 @@ Opened openPage(const Project &project)
     layout->addWidget(new MyScaffold(page, routes::leak, &window));
     window.show();
     // Painted with the editors in view (they are made once the page is laid out).
-    while (page->leakList()->editorCount() == 0 && page->lastBuild()
-           && !page->lastBuild()->leaks.empty())
+    while (page->leakList()->editorCount() == 0 && page->lastSnapshot()
+           && !page->lastSnapshot()->leaks.empty())
         QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     window.repaint();

@@ -194,10 +194,10 @@ int main(int argc, char **argv)
     };
     // With the summary and repair priorities, as the program makes it by default.
     auto report = [&](const std::vector<Leak> &all, const std::vector<Leak> &listed, const QString &name) {
-        return waitTask(PdfVXRApi::generate(name, project, summary, customer, company, all, listed,
-                                            {StorageManager::appPath(), StorageManager::instance().getLogoPath(),
-                                             StorageManager::docPath()},
-                                            ReportOptions{true, ProjectEnergy{}}));
+        return waitTask(PdfVXRApi::generate(
+            {name, project, summary, customer, company, all, listed,
+             {StorageManager::appPath(), StorageManager::instance().getLogoPath(), StorageManager::docPath()},
+             ReportOptions{true, ProjectEnergy{}}}));
     };
     // Wall time; `cpu` receives the CPU time of all threads, which the load of a
     // shared machine changes less.

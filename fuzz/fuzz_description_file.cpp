@@ -5,8 +5,8 @@
 // else (a crash, a sanitizer report, a record that does not survive its own
 // column map) is a finding.
 #include "models/column_map.h"
-#include "pages/project/project_leak_response.h"
-#include "pages/project/storage_paths.h"
+#include "models/project_leak_response.h"
+#include "state/storage_paths.h"
 #include "utils/number_text.h"
 #include "utils/utils.h"
 

@@ -13,10 +13,10 @@ BUILD_DIR="$(cd "$1" && pwd)"
 HELPER="$(cd "$(dirname "$0")" && pwd)/host_x11.py"
 PYTHON=/usr/bin/python3
 
+source "$(dirname "$0")/support/display.sh"
 WORK="$(mktemp -d)"
-XVFB_PID=""
 cleanup() {
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  stop_display
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -24,19 +24,8 @@ trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# Xvfb picks a free display number itself and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 50); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-[ -s "$WORK/display" ] || { cat "$WORK/xvfb.log"; echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(tr -d '[:space:]' <"$WORK/display")"
-
-# A home of its own, so the application's folders land in the scratch folder.
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share"
-export XDG_CACHE_HOME="$WORK/home/.cache" XDG_RUNTIME_DIR="$WORK/runtime"
-mkdir -p "$HOME/Documents" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-export QT_QPA_PLATFORM=xcb
-unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING
+start_display 2560x1600 "$WORK/xvfb.log" || exit 1
+private_home "$WORK"
 
 # Waits up to $2 seconds for process $1; sets $status to its exit code, or fails.
 wait_exit() {

@@ -32,27 +32,18 @@ if [ ${#missing[@]} -gt 0 ]; then
   exit 1
 fi
 
+source "$HERE/support/display.sh"
 WORK="$(mktemp -d)"
-XVFB_PID=""
 cleanup() {
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  stop_display
   rm -rf "$WORK"
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display number itself and writes it to fd 3. The screen is
-# a little larger than the window (1280x720 at 10,10).
-Xvfb -displayfd 3 -screen 0 1300x740x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 50); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-[ -s "$WORK/display" ] || { cat "$WORK/xvfb.log"; echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(tr -d '[:space:]' <"$WORK/display")"
-
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share"
-export XDG_CACHE_HOME="$WORK/home/.cache" XDG_RUNTIME_DIR="$WORK/runtime"
-mkdir -p "$HOME/Documents" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 TZ=UTC LANG=C.UTF-8
-unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING
+# The screen is a little larger than the window (1280x720 at 10,10).
+start_display 1300x740 "$WORK/xvfb.log" || exit 1
+private_home "$WORK"
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 TZ=UTC LANG=C.UTF-8
 unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS NO_AT_BRIDGE
 
 # dbus-run-session ends the session bus, and with it the accessibility bus that

@@ -8,7 +8,7 @@
 
 #include "data/db_manager.h"
 #include "models/column_map.h"
-#include "pages/project/import_copies.h"
+#include "state/import_copies.h"
 #include "pages/project/my_project_page.h"
 #include "pages/project/project_table_model.h"
 #include "state/stores.h"

@@ -3,7 +3,6 @@
 #include "pdf/picture.h"
 #include "pdf/text.h"
 
-#include "fake_services.h"
 #include "poppler.h"
 #include "wait_task.h"
 
@@ -138,21 +137,6 @@ private slots:
         StorageManager::setDocumentsFolderForTesting(QString());
         QVERIFY(failure(QStringLiteral("report.pdf"), documentSaying(QStringLiteral("x")))
                     .contains(QLatin1String("documents folder")));
-    }
-
-    void opensWithTheSystemsFileOpener()
-    {
-        FakePlatform platform;
-        waitTask(PdfApi::openFile(QStringLiteral("/docs/report.pdf")));
-        QCOMPARE(platform.files->opened, QStringList{QStringLiteral("/docs/report.pdf")});
-
-        platform.files->error = QStringLiteral("No application is associated with the file");
-        try {
-            waitTask(PdfApi::openFile(QStringLiteral("/docs/report.pdf")));
-            QFAIL("opening succeeded");
-        } catch (const std::runtime_error &e) {
-            QCOMPARE(QString::fromUtf8(e.what()), *platform.files->error);
-        }
     }
 };
 

@@ -1,11 +1,13 @@
 // Platform services: the dialog stack (Qt overlays and the scriptable fake), the
-// registry's defaults, file descriptions, the picture cache, detached flows and
-// the form field's input rules.
+// registry's defaults and the report's file opener behind it, file
+// descriptions, the picture cache, detached flows and the form field's input
+// rules.
 
 #include "fake_services.h"
 #include "test_env.h"
 #include "wait_task.h"
 
+#include "api/pdf_api.h"
 #include "pages/widgets/text_form_field.h"
 #include "platform/host_window.h"
 #include "platform/platform.h"
@@ -106,6 +108,7 @@ private Q_SLOTS:
 
     void qtFileChoosers_yieldWhatTheDialogChose();
     void registry_pluginServicesAreUnavailableUntilRegistered();
+    void opensWithTheSystemsFileOpener();
     void pickedFile_describesTheFile();
     void pictureCache_scalesCachesAndForgets();
     void detach_reportsAnEscapedErrorOnTheConsole();
@@ -500,6 +503,21 @@ void TestPlatform::registry_pluginServicesAreUnavailableUntilRegistered()
     QCOMPARE(urls->asked, QStringList{"https://example.com/"});
     platform::setUrlLauncher(nullptr);
     QVERIFY(!waitTask(platform::urlLauncher().canLaunch("https://example.com/")));
+}
+
+void TestPlatform::opensWithTheSystemsFileOpener()
+{
+    FakePlatform platform;
+    waitTask(PdfApi::openFile(QStringLiteral("/docs/report.pdf")));
+    QCOMPARE(platform.files->opened, QStringList{QStringLiteral("/docs/report.pdf")});
+
+    platform.files->error = QStringLiteral("No application is associated with the file");
+    try {
+        waitTask(PdfApi::openFile(QStringLiteral("/docs/report.pdf")));
+        QFAIL("opening succeeded");
+    } catch (const std::runtime_error &e) {
+        QCOMPARE(QString::fromUtf8(e.what()), *platform.files->error);
+    }
 }
 
 void TestPlatform::pickedFile_describesTheFile()

@@ -494,12 +494,12 @@ void TestProjectDetail::printSelection()
         QVERIFY(editor->printBox()->isChecked());
     page.leakList()->printAllBox()->click();
     QVERIFY(!page.leakList()->values().all);
-    QVERIFY(page.selectedLeaks(page.lastBuild()->leaks).empty());
+    QVERIFY(page.selectedLeaks(page.lastSnapshot()->leaks).empty());
     ConsoleCapture out;
     page.editor("L2")->printBox()->click();
     QCOMPARE(out.lines(), QStringList{"check value: true"});
     QVERIFY(!page.leakList()->printAllBox()->isChecked());
-    const auto selected = page.selectedLeaks(page.lastBuild()->leaks);
+    const auto selected = page.selectedLeaks(page.lastSnapshot()->leaks);
     QCOMPARE(selected.size(), size_t(1));
     QCOMPARE(selected[0].id, QStringLiteral("L2"));
 
@@ -513,9 +513,9 @@ void TestProjectDetail::printSelection()
     out.clear();
     page.editor("L3")->printBox()->toggle();
     QCOMPARE(out.lines(), QStringList{"check value: true"});
-    QCOMPARE(page.selectedLeaks(page.lastBuild()->leaks).size(), size_t(2));
+    QCOMPARE(page.selectedLeaks(page.lastSnapshot()->leaks).size(), size_t(2));
     page.leakList()->printAllBox()->toggle();
-    QCOMPARE(page.selectedLeaks(page.lastBuild()->leaks).size(), size_t(4));
+    QCOMPARE(page.selectedLeaks(page.lastSnapshot()->leaks).size(), size_t(4));
     for (LeakEditor *editor : page.editors())
         QVERIFY(editor->printBox()->isChecked());
 }

@@ -373,7 +373,7 @@ void TestProjectPage::searchedRowsOpenAndFollowTheStores()
     MyProjectDetailPage *detail = shown.detailOnTop();
     QVERIFY(detail);
     detail->build();
-    QCOMPARE(detail->lastBuild()->project.id, QStringLiteral("P3"));
+    QCOMPARE(detail->lastSnapshot()->project.id, QStringLiteral("P3"));
     shown.navigator.pop();
 
     QDir().mkpath(env.appPath() + QStringLiteral("/storage/P30"));
@@ -658,7 +658,7 @@ void TestProjectPage::openProjectPushesTheDetailPage()
     QVERIFY(detail);
     detail->build();
     QVERIFY(detail->projectFound());
-    QCOMPARE(detail->lastBuild()->project.id, QStringLiteral("P2"));
+    QCOMPARE(detail->lastSnapshot()->project.id, QStringLiteral("P2"));
     QCOMPARE(fakes.dialogs->shown().size(), 0);
     navigator.pop();
     QCOMPARE(navigator.topPage(), page);
@@ -727,7 +727,7 @@ void TestProjectPage::keyboardReachesTheMainActions()
     MyProjectDetailPage *detail = shown.detailOnTop();
     QVERIFY(detail);
     detail->build();
-    QCOMPARE(detail->lastBuild()->project.id, QStringLiteral("P2"));
+    QCOMPARE(detail->lastSnapshot()->project.id, QStringLiteral("P2"));
 
     for (const auto &[key, name] : {std::pair{Qt::Key_G, "Generate PDF"}, {Qt::Key_E, "Export work list"}}) {
         QPushButton *button = detail->button(QString::fromLatin1(name));

@@ -128,7 +128,8 @@ void TestRepairs::repairsPersistAndLeaveWithTheirLeaks()
     LeakState &reloaded = stores::get<LeakState>();
     QCOMPARE(reloaded.repairOf("L1"), repair(LeakRepair::State::Repaired, QDate(2026, 3, 31), "new fitting"));
     QCOMPARE(reloaded.repairOf("L2").state, LeakRepair::State::Verified);
-    QCOMPARE(reloaded.repairCounts("P1"), (std::array<int, 3>{1, 1, 1}));
+    const RepairProgress progress = reloaded.repairProgress("P1");
+    QCOMPARE((std::array<int, 3>{progress.open, progress.repaired, progress.verified}), (std::array<int, 3>{1, 1, 1}));
     QCOMPARE(reloaded.fixedCount("P1"), 2);
     ProjectTableModel model;
     const int row = stores::get<ProjectState>().projectList().at(0).id == "P1" ? 0 : 1;

@@ -95,11 +95,10 @@ class TestReport : public QObject
     QString generate(const Inputs &in, const QString &name = QStringLiteral("report.pdf"))
     {
         const ProjectSummary summary = ProjectSummary::of(in.project, in.leaks);
-        const QString file =
-            waitTask(PdfVXRApi::generate(name, in.project, summary, in.customer, in.company, in.leaks, in.selected,
-                                         {StorageManager::appPath(), StorageManager::instance().getLogoPath(),
-                                          StorageManager::docPath()},
-                                         in.options));
+        const QString file = waitTask(PdfVXRApi::generate(
+            {name, in.project, summary, in.customer, in.company, in.leaks, in.selected,
+             {StorageManager::appPath(), StorageManager::instance().getLogoPath(), StorageManager::docPath()},
+             in.options}));
         // VXR_KEEP_REPORTS=<folder> keeps a copy of every report, to look at the pages.
         if (const QString keep = qEnvironmentVariable("VXR_KEEP_REPORTS"); !keep.isEmpty()) {
             const QString copy = QStringLiteral("%1/%2_%3").arg(keep, QString::fromLatin1(QTest::currentTestFunction()), name);

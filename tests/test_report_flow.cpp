@@ -223,6 +223,35 @@ private slots:
         }
     }
 
+    // A request alone makes the report: the records come from the stores, the
+    // listed leaks are those it names, in its order, and a project that is
+    // gone is said in a dialog.
+    void runsFromARequestWithoutAPage()
+    {
+        seed(fixtures::project(), fixtures::customer(), fixtures::serviceCompany());
+        ConsoleCapture console;
+
+        fakes->dialogs->pressNext(QStringLiteral("Ok"));
+        waitTask(report_flow::run(ReportRequest{QStringLiteral("P9"), {QStringLiteral("L1")}, false, std::nullopt}));
+        QCOMPARE(fakes->dialogs->lastMessage().title, QStringLiteral("Generate PDF Error"));
+        QCOMPARE(fakes->dialogs->lastMessage().content, QStringLiteral("Error, can not find the project"));
+        QVERIFY(reports().isEmpty());
+
+        fakes->dialogs->pressNext(QStringLiteral("Ok"));
+        const QStringList ids{QStringLiteral("L3"), QStringLiteral("gone"), QStringLiteral("L1")};
+        waitTask(report_flow::run(ReportRequest{QStringLiteral("P1"), ids, false, std::nullopt}));
+        QCOMPARE(fakes->dialogs->lastMessage().title, QStringLiteral("Generated PDF report for project: Plant P1"));
+        QCOMPARE(fakes->dialogs->openCount(), 0);
+        QCOMPARE(console.lines().filter(QRegularExpression(QStringLiteral("^Print "))),
+                 (QStringList{"Print " + fixtures::leak("L3").toString(), "Print " + fixtures::leak("L1").toString()}));
+        const QString file = env->docPath() + QLatin1Char('/') + report_flow::reportFileName(fixtures::project());
+        const QString text = poppler::text(file);
+        const qsizetype third = text.indexOf(QLatin1String("-L3"));
+        QVERIFY(third >= 0 && third < text.indexOf(QLatin1String("-L1")));
+        QVERIFY(!text.contains(QLatin1String("-L2")));
+        QVERIFY(!text.contains(QLatin1String("Summary and repair priorities")));
+    }
+
     void fileNameAndPrintSelection()
     {
         seed(fixtures::project(), fixtures::customer(), fixtures::serviceCompany());

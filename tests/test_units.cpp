@@ -1,5 +1,5 @@
 #include "fixtures.h"
-#include "pages/project_detail/leak_units.h"
+#include "utils/leak_units.h"
 #include "test_env.h"
 #include "utils/number_text.h"
 #include "utils/units.h"

@@ -22,8 +22,10 @@ MSI="$("$SOURCE_DIR/scripts/build_windows.sh" "$WINDOWS_DIR" | tail -2 | head -1
 x86_64-w64-mingw32-gcc-posix -O1 -Wall -Wextra -Werror -I"$SOURCE_DIR/host/include" \
   -o "$WORK/win_probe.exe" "$SOURCE_DIR/tests/windows/win_probe.c" -lgdi32 -lole32 -luuid
 
-source "$SOURCE_DIR/tests/windows/display.sh"
-start_display "$WORK/xvfb.log"
+# wine's desktop is the whole screen.
+source "$SOURCE_DIR/tests/support/display.sh"
+trap stop_display EXIT
+start_display 2200x1400 "$WORK/xvfb.log"
 
 /usr/bin/python3 "$SOURCE_DIR/tests/windows/wine_installer.py" "$MSI" "$WORK/win_probe.exe" "$WORK" "$SOURCE_DIR"
 echo "Windows installer: all cases passed (screenshots in $WORK/screenshots)"

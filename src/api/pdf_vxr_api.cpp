@@ -74,16 +74,14 @@ PdfVXRApi::Resources PdfVXRApi::loadResources(const QString &appPath, const QStr
     return r;
 }
 
-QCoro::Task<QString> PdfVXRApi::generate(QString fileName, Project project, ProjectSummary summary,
-                                         Customer customer, ServiceCompany company, std::vector<Leak> leaks,
-                                         std::vector<Leak> selectedLeaks, Folders folders, ReportOptions options)
+QCoro::Task<QString> PdfVXRApi::generate(Input input)
 {
-    const QString appPath = folders.app;
-    const QString logoPath = folders.logo;
-    const QString projectId = project.id;
+    const QString appPath = input.folders.app;
+    const QString logoPath = input.folders.logo;
+    const QString projectId = input.project.id;
 
     // Files and assets are read on a worker.
-    QFuture<Loaded> loading = QtConcurrent::run([appPath, logoPath, projectId, leaks]() -> Loaded {
+    QFuture<Loaded> loading = QtConcurrent::run([appPath, logoPath, projectId, leaks = input.leaks]() -> Loaded {
         try {
             return loadResources(appPath, logoPath, projectId, leaks);
         } catch (const std::exception &e) {
@@ -104,23 +102,25 @@ QCoro::Task<QString> PdfVXRApi::generate(QString fileName, Project project, Proj
     // Photos at 85 rather than the writer's 94: about 40 % fewer bytes at print
     // size, no difference to see on paper (docs/PERFORMANCE.md shows a crop of both).
     document.setPhotoQuality(kPhotoQuality);
-    document.setProperties({QStringLiteral("Leak Report: ") + project.name, company.name,
-                            customer.name.isEmpty()
-                                ? QStringLiteral("Compressed-air leak survey")
-                                : QStringLiteral("Compressed-air leak survey for ") + customer.name,
+    const QString &customerName = input.customer.name;
+    document.setProperties({QStringLiteral("Leak Report: ") + input.project.name, input.company.name,
+                            customerName.isEmpty() ? QStringLiteral("Compressed-air leak survey")
+                                                   : QStringLiteral("Compressed-air leak survey for ") + customerName,
                             QStringLiteral("VXR")});
-    addSections(document, resources, project, summary, customer, company, leaks, selectedLeaks, options);
+    addSections(document, resources, input);
 
-    QCoro::Task<QString> saving = PdfApi::saveDocument(fileName, std::move(document), folders.output);
+    QCoro::Task<QString> saving = PdfApi::saveDocument(input.fileName, std::move(document), input.folders.output);
     const QString path = co_await std::move(saving);
     co_return path;
 }
 
-void PdfVXRApi::addSections(Document &document, const Resources &resources, const Project &project,
-                            const ProjectSummary &summary, const Customer &customer, const ServiceCompany &company,
-                            const std::vector<Leak> &leaks, const std::vector<Leak> &selectedLeaks,
-                            const ReportOptions &options)
+void PdfVXRApi::addSections(Document &document, const Resources &resources, const Input &input)
 {
+    const Project &project = input.project;
+    const Customer &customer = input.customer;
+    const std::vector<Leak> &leaks = input.leaks;
+    const std::vector<Leak> &selectedLeaks = input.selectedLeaks;
+    const ReportOptions &options = input.options;
     // One header block for every page, so the logo is decoded and embedded once.
     const BlockPtr header = buildPageHeader(resources.logo);
     auto newSection = [&]() -> Section & {
@@ -139,10 +139,10 @@ void PdfVXRApi::addSections(Document &document, const Resources &resources, cons
     front.add(buildProjectInfo2(project, customer));
     front.add(make<Divider>());
     front.add(buildCustomHeader(QStringLiteral("Service Company"), 14));
-    front.add(buildServiceCompanyInfo2(company));
+    front.add(buildServiceCompanyInfo2(input.company));
     front.add(make<Divider>());
     front.add(buildCustomHeader(QStringLiteral("Project Summary"), 14));
-    front.add(buildProjectSummary2(project, summary));
+    front.add(buildProjectSummary2(project, input.summary));
     front.add(make<Divider>());
 
     if (options.summary && !selectedLeaks.empty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/report_request.h"
 #include "models/customer.h"
 #include "models/leak.h"
 #include "models/project.h"
@@ -21,18 +22,6 @@
 
 #include <optional>
 #include <vector>
-
-// The comparison with another survey of the same plant, for the section
-// "Since the last survey".
-struct ReportComparison
-{
-    // The survey compared with; normally the earlier one.
-    Project chosen;
-    report::SurveyComparison figures;
-    // The chosen survey was made after this one: the figures take it as the
-    // current survey and this project as the earlier one.
-    bool chosenIsLater = false;
-};
 
 // What a report holds besides the sections every report has.
 struct ReportOptions
@@ -61,13 +50,6 @@ public:
     // in the project storage folder, or the default picture.
     using PictureMap = QHash<QString, pdf::ImageSource>;
 
-    // Builds the report and saves it as `fileName` in `folders.output`;
-    // yields the saved file's path. `leaks` are all the project's leaks (the
-    // statistics), `selectedLeaks` those listed one by one. Any failure (an
-    // unreadable asset, a picture that is no picture, a refused file name, a
-    // failed write) ends the task with an error naming its cause; nothing is
-    // written then. Pictures are read from their files only while the pages are
-    // written, each decoded at print size and dropped once drawn.
     // Where a report's files are: the application folder (the project storage
     // folders lie below it), the logo file, and the folder the report goes to.
     struct Folders
@@ -77,10 +59,31 @@ public:
         QString output;
     };
 
-    static QCoro::Task<QString> generate(QString fileName, Project project, ProjectSummary summary,
-                                         Customer customer, ServiceCompany company, std::vector<Leak> leaks,
-                                         std::vector<Leak> selectedLeaks, Folders folders,
-                                         ReportOptions options = {});
+    // One report: the records it is made of, what it holds besides the
+    // sections every report has, and the file it goes to.
+    struct Input
+    {
+        // The report's file name in `folders.output`.
+        QString fileName;
+        Project project;
+        ProjectSummary summary;
+        Customer customer;
+        ServiceCompany company;
+        // All the project's leaks (the statistics).
+        std::vector<Leak> leaks;
+        // The leaks listed one by one.
+        std::vector<Leak> selectedLeaks;
+        Folders folders;
+        ReportOptions options;
+    };
+
+    // Builds the report and saves it as `input.fileName` in
+    // `input.folders.output`; yields the saved file's path. Any failure (an
+    // unreadable asset, a picture that is no picture, a refused file name, a
+    // failed write) ends the task with an error naming its cause; nothing is
+    // written then. Pictures are read from their files only while the pages are
+    // written, each decoded at print size and dropped once drawn.
+    static QCoro::Task<QString> generate(Input input);
 
     // What a report is made of besides the records.
     struct Resources
@@ -98,13 +101,10 @@ public:
                                    const std::vector<Leak> &leaks);
 
     // Adds the six sections: front page, statistics by location, by group and by
-    // grade, the list of leakages (`selectedLeaks`) and the notes; the summary
-    // and the comparison after the front page when `options` ask for them.
-    // Prints the statistics' console lines.
-    static void addSections(pdf::Document &document, const Resources &resources, const Project &project,
-                            const ProjectSummary &summary, const Customer &customer, const ServiceCompany &company,
-                            const std::vector<Leak> &leaks, const std::vector<Leak> &selectedLeaks,
-                            const ReportOptions &options = {});
+    // grade, the list of leakages (`input.selectedLeaks`) and the notes; the
+    // summary and the comparison after the front page when `input.options` ask
+    // for them. Prints the statistics' console lines.
+    static void addSections(pdf::Document &document, const Resources &resources, const Input &input);
 
     // Layout pieces.
     static pdf::BlockPtr buildCustomHeader(const QString &title, double fontSize);

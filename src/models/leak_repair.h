@@ -62,3 +62,13 @@ struct LeakRepair
         return std::nullopt;
     }
 };
+
+// Where the repairs of a project's leaks stand.
+struct RepairProgress
+{
+    int open = 0;
+    int repaired = 0;
+    int verified = 0;
+    // The yearly cost of the leaks still open.
+    double openCost = 0;
+};

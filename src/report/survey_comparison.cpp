@@ -263,6 +263,47 @@ QString fixedHow(const ComparedLeak &row)
     return row.isGone() ? QStringLiteral("not found") : LeakRepair::nameOf(row.repair.state);
 }
 
+bool surveyedLater(const Project &other, const Project &project)
+{
+    const std::optional<qint64> when = Utils::millisecondsOfStamp(other.create_at);
+    const std::optional<qint64> than = Utils::millisecondsOfStamp(project.create_at);
+    return when && than && *when > *than;
+}
+
+std::vector<Project> comparisonCandidates(const Project &project, const std::vector<Project> &projects,
+                                          const std::function<QString(const QString &projectId)> &customerOf)
+{
+    const QString customer = customerOf(project.id).trimmed();
+    struct Candidate
+    {
+        Project project;
+        bool later;
+        bool sameCustomer;
+        qint64 when;
+    };
+    std::vector<Candidate> list;
+    for (const Project &p : projects) {
+        if (p.id == project.id)
+            continue;
+        const bool same = !customer.isEmpty() && customerOf(p.id).trimmed().compare(customer, Qt::CaseInsensitive) == 0;
+        list.push_back({p, surveyedLater(p, project), same, Utils::millisecondsOfStamp(p.create_at).value_or(0)});
+    }
+    // The first entry is the one the picker starts on: an earlier survey
+    // whenever there is one.
+    std::stable_sort(list.begin(), list.end(), [](const Candidate &a, const Candidate &b) {
+        if (a.later != b.later)
+            return b.later;
+        if (a.sameCustomer != b.sameCustomer)
+            return a.sameCustomer;
+        return a.later ? a.when < b.when : a.when > b.when;
+    });
+    std::vector<Project> result;
+    result.reserve(list.size());
+    for (Candidate &c : list)
+        result.push_back(std::move(c.project));
+    return result;
+}
+
 QString surveyDay(const QString &stamp)
 {
     try {

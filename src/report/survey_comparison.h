@@ -118,6 +118,19 @@ SurveyComparison compareSurveys(const std::vector<Leak> &earlier, const SurveyUn
                                 const std::vector<Leak> &current, const SurveyUnits &currentUnits,
                                 const RepairLookup &repairOf);
 
+// Whether `other` was surveyed after `project`; not when either date cannot
+// be read.
+bool surveyedLater(const Project &other, const Project &project);
+// The projects among `projects` that `project` can be compared with, in the
+// order they are offered: first the surveys not made after it (by their dates),
+// then the later ones; within each, those of the same customer first, then the
+// others; the earlier ones the most recent first, the later ones the nearest
+// first. `customerOf` gives a project's customer name by project id (empty
+// when it has none); names are matched without regard to case or surrounding
+// blanks.
+std::vector<Project> comparisonCandidates(const Project &project, const std::vector<Project> &projects,
+                                          const std::function<QString(const QString &projectId)> &customerOf);
+
 // Texts the page and the report share.
 // A change with its sign: "+20.00", "-100"; none on what rounds to zero.
 QString changeText(double value, int decimals);

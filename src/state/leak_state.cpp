@@ -125,14 +125,32 @@ QCoro::Task<size_t> LeakState::deleteProjectLeaksNoNotify(QString projectId)
     co_return removed;
 }
 
-std::array<int, 3> LeakState::repairCounts(const QString &projectId) const
+std::vector<Leak> LeakState::leaksOfProject(const QString &projectId) const
 {
-    std::array<int, 3> counts{0, 0, 0};
+    std::vector<Leak> result;
     for (const Leak &leak : m_cache.list()) {
         if (leak.project_id == projectId)
-            ++counts[size_t(repairOf(leak.id).state)];
+            result.push_back(leak);
     }
-    return counts;
+    return result;
+}
+
+RepairProgress LeakState::repairProgress(const QString &projectId) const
+{
+    RepairProgress progress;
+    for (const Leak &leak : m_cache.list()) {
+        if (leak.project_id != projectId)
+            continue;
+        switch (repairOf(leak.id).state) {
+        case LeakRepair::State::Open:
+            ++progress.open;
+            progress.openCost += leak.calculate_costs;
+            break;
+        case LeakRepair::State::Repaired: ++progress.repaired; break;
+        case LeakRepair::State::Verified: ++progress.verified; break;
+        }
+    }
+    return progress;
 }
 
 QCoro::Task<> LeakState::setRepairs(std::vector<std::pair<QString, LeakRepair>> repairs)

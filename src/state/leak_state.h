@@ -6,7 +6,6 @@
 
 #include <QSet>
 
-#include <array>
 #include <utility>
 #include <variant>
 
@@ -23,6 +22,8 @@ public:
     // Leaks counted per project id; a project without entry has 0.
     const QHash<QString, int> &leakCountByProject() const { return m_counts; }
     int leakCount(const QString &projectId) const { return m_counts.value(projectId, 0); }
+    // Copies of the cached leaks of the project, in the cache's order.
+    std::vector<Leak> leaksOfProject(const QString &projectId) const;
 
     QCoro::Task<> getAllLeak();
     // A copy of the cached leak with exactly this id.
@@ -54,8 +55,8 @@ public:
 
     // What became of a leak after the survey; open when nothing was recorded.
     LeakRepair repairOf(const QString &leakId) const { return m_repairs.value(leakId); }
-    // Leaks of the project counted by repair state: open, repaired, verified.
-    std::array<int, 3> repairCounts(const QString &projectId) const;
+    // Where the repairs of the project's leaks stand.
+    RepairProgress repairProgress(const QString &projectId) const;
     // Leaks of the project repaired or verified; quick, for tables.
     int fixedCount(const QString &projectId) const;
     // Records the repairs in one database transaction (all or none); the

@@ -2,6 +2,7 @@
 
 #include "data/storage_manager.h"
 
+#include <QFileInfo>
 #include <QSettings>
 
 namespace storage {
@@ -24,6 +25,16 @@ QString projectFolder(const QString &projectId)
 QString projectFolder(const QString &appFolder, const QString &projectId)
 {
     return StorageManager::projectFolder(appFolder, projectId);
+}
+
+bool isFile(const QString &path)
+{
+    return QFileInfo(path).isFile();
+}
+
+bool exists(const QString &path)
+{
+    return QFileInfo::exists(path);
 }
 
 namespace {

@@ -16,6 +16,9 @@ QString documentsFolder();
 // The project storage folder of `projectId` (without a closing separator).
 QString projectFolder(const QString &projectId);
 QString projectFolder(const QString &appFolder, const QString &projectId);
+// Whether a file (not a folder) is at `path`; whether anything is.
+bool isFile(const QString &path);
+bool exists(const QString &path);
 // The logo file and its writes; false (with a console line) on failure.
 QString logoFile();
 QCoro::Task<bool> saveLogo(const QString &source, const QByteArray &bytes);

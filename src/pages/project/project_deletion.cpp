@@ -2,7 +2,7 @@
 // the four removals is tried even when an earlier one failed.
 
 #include "pages/project/my_project_page.h"
-#include "pages/project/storage_paths.h"
+#include "state/storage_paths.h"
 #include "platform/platform.h"
 #include "state/stores.h"
 #include "utils/console.h"

@@ -5,7 +5,6 @@
 #include "state/stores.h"
 #include "utils/detach.h"
 #include "utils/number_text.h"
-#include "utils/utils.h"
 
 #include <QAbstractTableModel>
 #include <QGridLayout>
@@ -28,15 +27,6 @@ namespace {
 const QString kRemoved = QStringLiteral("Cost per year removed:");
 const QString kStillOpen = QStringLiteral("Cost per year still open:");
 const QString kNew = QStringLiteral("New cost per year:");
-
-std::vector<Leak> leaksOf(const QString &projectId)
-{
-    std::vector<Leak> result;
-    for (const Leak &leak : stores::get<LeakState>().leakList())
-        if (leak.project_id == projectId)
-            result.push_back(leak);
-    return result;
-}
 
 } // namespace
 
@@ -230,11 +220,11 @@ void ComparisonSection::compare()
             Q_EMIT comparisonChanged();
         return;
     }
-    const std::vector<Leak> chosenLeaks = leaksOf(m_chosen->id);
+    const std::vector<Leak> chosenLeaks = stores::get<LeakState>().leaksOfProject(m_chosen->id);
     const report::SurveyUnits chosenUnits = report::SurveyUnits::of(*m_chosen);
     const report::SurveyUnits units = report::SurveyUnits::of(*m_project);
     // A later survey is the current one of the two, this project the earlier.
-    m_chosenIsLater = isLater(*m_chosen, *m_project);
+    m_chosenIsLater = report::surveyedLater(*m_chosen, *m_project);
     if (m_chosenIsLater) {
         m_comparison = report::compareSurveys(m_leaks, units, chosenLeaks, chosenUnits, m_repairOf);
         m_chosenLabel->setText(QStringLiteral("Later survey: %1 of %2, %3 leaks. It is compared as the newer survey, "
@@ -294,14 +284,19 @@ QCoro::Task<> ComparisonSection::chooseEarlier()
     if (!m_project)
         co_return;
     const QString title = QStringLiteral("Compare with…");
-    const std::vector<Project> projects = candidates(*m_project);
+    const CustomerState &customers = stores::get<CustomerState>();
+    const auto customerOf = [&customers](const QString &projectId) {
+        const auto customer = customers.findCustomerByID(projectId);
+        return customer ? customer->name : QString();
+    };
+    const std::vector<Project> projects =
+        report::comparisonCandidates(*m_project, stores::get<ProjectState>().projectList(), customerOf);
     if (projects.empty()) {
         co_await platform::showOk(title, QStringLiteral("There is no other project to compare with. Import the "
                                                         "earlier survey of this plant on the project table, then "
                                                         "press \"Compare with…\" again."));
         co_return;
     }
-    const CustomerState &customers = stores::get<CustomerState>();
     const QHash<QString, int> &counts = stores::get<LeakState>().leakCountByProject();
     QStringList items;
     for (const Project &p : projects) {
@@ -310,7 +305,7 @@ QCoro::Task<> ComparisonSection::chooseEarlier()
             parts << customer->name;
         const int count = counts.value(p.id);
         parts << (count == 1 ? QStringLiteral("1 leak") : QStringLiteral("%1 leaks").arg(count));
-        if (isLater(p, *m_project))
+        if (report::surveyedLater(p, *m_project))
             parts << QStringLiteral("later than this survey");
         items << parts.join(QStringLiteral("  ·  "));
     }
@@ -324,44 +319,6 @@ QCoro::Task<> ComparisonSection::chooseEarlier()
     Q_EMIT comparisonChanged();
 }
 
-std::vector<Project> ComparisonSection::candidates(const Project &project)
-{
-    const CustomerState &customers = stores::get<CustomerState>();
-    auto customerOf = [&](const QString &projectId) {
-        const auto customer = customers.findCustomerByID(projectId);
-        return customer ? customer->name.trimmed() : QString();
-    };
-    const QString customer = customerOf(project.id);
-    struct Candidate
-    {
-        Project project;
-        bool later;
-        bool sameCustomer;
-        qint64 when;
-    };
-    std::vector<Candidate> list;
-    for (const Project &p : stores::get<ProjectState>().projectList()) {
-        if (p.id == project.id)
-            continue;
-        const bool same = !customer.isEmpty() && customerOf(p.id).compare(customer, Qt::CaseInsensitive) == 0;
-        list.push_back({p, isLater(p, project), same, Utils::millisecondsOfStamp(p.create_at).value_or(0)});
-    }
-    // The first entry is the one the picker starts on: an earlier survey
-    // whenever there is one.
-    std::stable_sort(list.begin(), list.end(), [](const Candidate &a, const Candidate &b) {
-        if (a.later != b.later)
-            return b.later;
-        if (a.sameCustomer != b.sameCustomer)
-            return a.sameCustomer;
-        return a.later ? a.when < b.when : a.when > b.when;
-    });
-    std::vector<Project> result;
-    result.reserve(list.size());
-    for (Candidate &c : list)
-        result.push_back(std::move(c.project));
-    return result;
-}
-
 QString ComparisonSection::totalValue(const QString &label) const
 {
     const QLabel *value = m_totals.value(label);
@@ -371,13 +328,6 @@ QString ComparisonSection::totalValue(const QString &label) const
 QTableView *ComparisonSection::table(const QString &list) const
 {
     return m_tables.value(list);
-}
-
-bool ComparisonSection::isLater(const Project &other, const Project &project)
-{
-    const std::optional<qint64> when = Utils::millisecondsOfStamp(other.create_at);
-    const std::optional<qint64> than = Utils::millisecondsOfStamp(project.create_at);
-    return when && than && *when > *than;
 }
 
 QString ComparisonSection::chosenText() const

@@ -46,15 +46,6 @@ public:
     // Drops the comparison ("Remove comparison").
     void clear();
 
-    // The projects the picker offers for `project`: first the surveys not made
-    // after it (by their dates), then the later ones; within each, those of the
-    // same customer first, then the others; the earlier ones the most recent
-    // first, the later ones the nearest first.
-    static std::vector<Project> candidates(const Project &project);
-    // Whether `other` was surveyed after `project`; not when either date cannot
-    // be read.
-    static bool isLater(const Project &other, const Project &project);
-
     // The chosen project, whether it is the later survey of the two (then the
     // comparison takes it as the current survey), and the comparison of the
     // last load.

@@ -4,10 +4,10 @@
 #include "my_app/theme.h"
 #include "utils/detach.h"
 #include "platform/platform.h"
+#include "state/storage.h"
 #include "utils/console.h"
 #include "utils/utils.h"
 
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -46,7 +46,7 @@ MemoButton::MemoButton(const QString &accessibleName, QWidget *parent) : QToolBu
 void MemoButton::setPath(const QString &memoPath)
 {
     m_path = memoPath;
-    const bool playable = QFileInfo(memoPath).isFile();
+    const bool playable = storage::isFile(memoPath);
     if (playable == m_playable && !icon().isNull())
         return;
     m_playable = playable;

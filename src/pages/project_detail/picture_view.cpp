@@ -2,9 +2,9 @@
 
 #include "platform/picture_cache.h"
 #include "platform/platform.h"
+#include "state/storage.h"
 #include "utils/assets.h"
 
-#include <QFileInfo>
 #include <QPainter>
 
 PictureView::PictureView(int width, QWidget *parent) : QWidget(parent)
@@ -13,7 +13,7 @@ PictureView::PictureView(int width, QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     platform::PictureCache *cache = &platform::pictureCache();
     connect(cache, &platform::PictureCache::cleared, this, [this] {
-        m_default = !QFileInfo(m_path).isFile();
+        m_default = !storage::isFile(m_path);
         update();
     });
     connect(cache, &platform::PictureCache::decoded, this, [this](const QString &file, QSize bounds, bool) {
@@ -25,7 +25,7 @@ PictureView::PictureView(int width, QWidget *parent) : QWidget(parent)
 
 void PictureView::setPath(const QString &path)
 {
-    const bool missing = !QFileInfo(path).isFile();
+    const bool missing = !storage::isFile(path);
     if (path == m_path && missing == m_default)
         return;
     m_path = path;

@@ -101,11 +101,6 @@ MyProjectDetailPage::MyProjectDetailPage(const Project &project, QWidget *parent
     column->addWidget(widgets::divider(content));
     column->addWidget(heading(QStringLiteral("Customer Info"), 14, content));
     m_customer = new CustomerSection(content);
-    // The report takes the saved customer before the rebuild that follows.
-    connect(m_customer, &CustomerSection::saved, this, [this](const Customer &customer) {
-        if (m_build)
-            m_build->customer = customer;
-    });
     column->addWidget(m_customer);
     column->addWidget(widgets::divider(content));
     column->addWidget(heading(QStringLiteral("Leak List"), 14, content));
@@ -151,19 +146,16 @@ void MyProjectDetailPage::build()
     console::print(QStringLiteral("...............build ProjectID:") + m_projectID);
     const auto project = stores::get<ProjectState>().findProjectByID(m_projectID);
     if (!project) {
-        m_build.reset();
+        m_snapshot.reset();
         m_stack->setCurrentWidget(m_error);
         return;
     }
-    Build b;
+    Snapshot b;
     b.project = *project;
     b.metric = stores::get<UnitSystemState>().isMetricSystem();
 
     console::print(QStringLiteral("...............get project leaks"));
-    for (const Leak &leak : stores::get<LeakState>().leakList()) {
-        if (leak.project_id == m_projectID)
-            b.leaks.push_back(leak);
-    }
+    b.leaks = stores::get<LeakState>().leaksOfProject(m_projectID);
     console::print(QStringLiteral("...............calulate summary"));
     b.summary = ProjectSummary::of(b.project, b.leaks);
     b.energy = stores::get<ProjectState>().energyOf(m_projectID);
@@ -181,25 +173,14 @@ void MyProjectDetailPage::build()
     console::print(QStringLiteral("...............reset all leak print status"));
     m_leakList->addPrintEntries(b.leaks);
 
-    m_build = std::move(b);
+    m_snapshot = std::move(b);
     m_stack->setCurrentIndex(0);
-    m_settings->load(m_build->project, m_build->leaks, m_build->metric, m_build->energy);
-    RepairProgress repairs;
-    const LeakState &leakState = stores::get<LeakState>();
-    for (const Leak &leak : m_build->leaks) {
-        switch (leakState.repairOf(leak.id).state) {
-        case LeakRepair::State::Open:
-            ++repairs.open;
-            repairs.openCost += leak.calculate_costs;
-            break;
-        case LeakRepair::State::Repaired: ++repairs.repaired; break;
-        case LeakRepair::State::Verified: ++repairs.verified; break;
-        }
-    }
-    m_summary->load(m_build->project, m_build->summary, repairs);
-    m_comparison->load(m_build->project, m_build->leaks);
-    m_customer->load(m_build->customer);
-    m_leakList->load(m_build->project, m_build->leaks,
+    m_settings->load(m_snapshot->project, m_snapshot->leaks, m_snapshot->metric, m_snapshot->energy);
+    const RepairProgress repairs = stores::get<LeakState>().repairProgress(m_projectID);
+    m_summary->load(m_snapshot->project, m_snapshot->summary, repairs);
+    m_comparison->load(m_snapshot->project, m_snapshot->leaks);
+    m_customer->load(m_snapshot->customer);
+    m_leakList->load(m_snapshot->project, m_snapshot->leaks,
                      storage::projectFolder(m_appPath, m_projectID) + QLatin1Char('/'));
 }
 
@@ -208,17 +189,32 @@ std::vector<Leak> MyProjectDetailPage::selectedLeaks(const std::vector<Leak> &le
     return m_leakList->selectedLeaks(leaks);
 }
 
+ReportRequest MyProjectDetailPage::reportRequest() const
+{
+    ReportRequest request;
+    request.projectId = m_projectID;
+    if (m_snapshot) {
+        for (const Leak &leak : selectedLeaks(m_snapshot->leaks))
+            request.leakIds << leak.id;
+    }
+    request.summary = m_summaryBox->isChecked();
+    if (m_comparison->comparison())
+        request.comparison = ReportComparison{*m_comparison->chosenProject(), *m_comparison->comparison(),
+                                              m_comparison->chosenIsLater()};
+    return request;
+}
+
 // ---- flows --------------------------------------------------------------------------
 
 QCoro::Task<> MyProjectDetailPage::saveProjectSettings()
 {
-    if (m_build)
+    if (m_snapshot)
         co_await m_settings->save();
 }
 
 QCoro::Task<> MyProjectDetailPage::saveCustomer()
 {
-    if (m_build)
+    if (m_snapshot)
         co_await m_customer->save();
 }
 
@@ -234,12 +230,11 @@ QCoro::Task<> MyProjectDetailPage::deleteLeak(QString leakId)
 
 QCoro::Task<> MyProjectDetailPage::generatePdf()
 {
-    if (!m_build)
+    if (!m_snapshot)
         co_return;
     platform::showProgress(QStringLiteral("Generate PDF report ..."));
     try {
-        Build inputs = *m_build;
-        QCoro::Task<> report = report_flow::run(*this, std::move(inputs));
+        QCoro::Task<> report = report_flow::run(reportRequest());
         co_await std::move(report);
     } catch (const std::exception &e) {
         console::print(QStringLiteral("Exception: ") + platform::errorText(e));
@@ -249,17 +244,17 @@ QCoro::Task<> MyProjectDetailPage::generatePdf()
 
 QCoro::Task<> MyProjectDetailPage::exportWorkList()
 {
-    if (!m_build)
+    if (!m_snapshot)
         co_return;
-    work_list_flow::Request request{m_build->project, m_build->leaks, storage::documentsFolder()};
+    work_list_flow::Request request{m_snapshot->project, m_snapshot->leaks, storage::documentsFolder()};
     co_await work_list_flow::exportList(std::move(request));
 }
 
 QCoro::Task<> MyProjectDetailPage::importWorkList()
 {
-    if (!m_build)
+    if (!m_snapshot)
         co_return;
-    work_list_flow::Request request{m_build->project, m_build->leaks, storage::documentsFolder()};
+    work_list_flow::Request request{m_snapshot->project, m_snapshot->leaks, storage::documentsFolder()};
     co_await work_list_flow::importList(std::move(request));
 }
 
@@ -296,7 +291,7 @@ QPushButton *MyProjectDetailPage::button(const QString &name) const
 
 LeakEditor *MyProjectDetailPage::editor(const QString &leakId)
 {
-    return m_build ? m_leakList->editor(leakId) : nullptr;
+    return m_snapshot ? m_leakList->editor(leakId) : nullptr;
 }
 
 QList<LeakEditor *> MyProjectDetailPage::editors()

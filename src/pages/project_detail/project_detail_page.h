@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/report_request.h"
 #include "models/customer.h"
 #include "models/leak.h"
 #include "models/leak_repair.h"
@@ -40,7 +41,7 @@ public:
     explicit MyProjectDetailPage(const Project &project, QWidget *parent = nullptr);
 
     // What the last build found: the project, its leaks, customer and company.
-    struct Build
+    struct Snapshot
     {
         Project project;
         std::vector<Leak> leaks;
@@ -58,11 +59,14 @@ public:
 
     // Runs the build steps at once (normally queued after a store notifies).
     void build();
-    bool projectFound() const { return m_build.has_value(); }
-    const std::optional<Build> &lastBuild() const { return m_build; }
+    bool projectFound() const { return m_snapshot.has_value(); }
+    const std::optional<Snapshot> &lastSnapshot() const { return m_snapshot; }
 
     // The leaks whose print entry is true, in list order.
     std::vector<Leak> selectedLeaks(const std::vector<Leak> &leaks) const;
+    // The report the page asks for now: the leaks ticked for printing, the
+    // summary box and the comparison chosen, as of the last build.
+    ReportRequest reportRequest() const;
 
     // Flows of the page's buttons (public so that tests can await them).
     QCoro::Task<> saveProjectSettings();
@@ -100,7 +104,7 @@ private:
 
     QString m_projectID;
     QString m_appPath;
-    std::optional<Build> m_build;
+    std::optional<Snapshot> m_snapshot;
     bool m_buildQueued = false;
 
     QStackedWidget *m_stack = nullptr;

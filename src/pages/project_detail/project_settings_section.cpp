@@ -1,7 +1,7 @@
 #include "pages/project_detail/project_settings_section.h"
 
 #include "my_app/keyboard.h"
-#include "pages/project_detail/leak_units.h"
+#include "utils/leak_units.h"
 #include "platform/platform.h"
 #include "state/stores.h"
 #include "utils/console.h"
@@ -400,6 +400,8 @@ QCoro::Task<> ProjectSettingsSection::save()
                                          .toStdString());
         Project updated;
         updated.id = previous.id;
+        // A settings save writes the project's id as its creation stamp, as every earlier
+        // version did; projects saved before carry that value, so the rule stays.
         updated.create_at = previous.id;
         updated.update_at = Utils::nowSecondsStamp();
         updated.name = form.name;

@@ -2,16 +2,14 @@
 
 #include "api/pdf_api.h"
 #include "api/pdf_vxr_api.h"
-#include "pages/project_detail/comparison_section.h"
 #include "state/storage.h"
 #include "state/stores.h"
 #include "platform/platform.h"
 #include "utils/console.h"
 #include "utils/utils.h"
 
-#include <QCheckBox>
 #include <QDir>
-#include <QPointer>
+#include <QHash>
 
 #include <optional>
 
@@ -24,54 +22,83 @@ QString reportFileName(const Project &project)
     return QStringLiteral("report_") + project.name + QLatin1Char('_') + time + QStringLiteral(".pdf");
 }
 
-QCoro::Task<> run(MyProjectDetailPage &page, MyProjectDetailPage::Build inputs)
+namespace {
+
+// The leaks of `ids` found among `leaks`, in the order of `ids`.
+std::vector<Leak> chosenLeaks(const std::vector<Leak> &leaks, const QStringList &ids)
 {
-    QPointer<MyProjectDetailPage> guard(&page);
+    QHash<QString, const Leak *> byId;
+    for (const Leak &leak : leaks)
+        byId.insert(leak.id, &leak);
+    std::vector<Leak> chosen;
+    for (const QString &id : ids) {
+        if (const Leak *leak = byId.value(id))
+            chosen.push_back(*leak);
+    }
+    return chosen;
+}
+
+} // namespace
+
+QCoro::Task<> run(ReportRequest request)
+{
     const QString emptyFields = QStringLiteral("name or address1 can not be empty!");
     const QList<platform::DialogButton> yes{platform::DialogButton(QStringLiteral("yes"))};
+    const QString generateError = QStringLiteral("Generate PDF Error");
 
-    if (inputs.customer.name.isEmpty() || inputs.customer.address1.isEmpty()) {
+    const std::optional<Project> project = stores::get<ProjectState>().findProjectByID(request.projectId);
+    if (!project) {
+        QCoro::Task<> showing = platform::showError(QStringLiteral("Exception: "), generateError,
+                                                    QStringLiteral("Error, can not find the project"));
+        co_await std::move(showing);
+        co_return;
+    }
+    const Customer customer = stores::get<CustomerState>().findCustomerByID(project->id).value_or(Customer{});
+    const ServiceCompany company =
+        stores::get<ServiceCompanyState>().findServiceCompanyByID(QStringLiteral("0")).value_or(ServiceCompany{});
+
+    if (customer.name.isEmpty() || customer.address1.isEmpty()) {
         const QString title = QStringLiteral("Customer info error");
         co_await platform::showMessage(title, emptyFields, yes);
         co_return;
     }
-    if (inputs.company.name.isEmpty() || inputs.company.address1.isEmpty()) {
+    if (company.name.isEmpty() || company.address1.isEmpty()) {
         const QString title = QStringLiteral("Service Company info error");
         co_await platform::showMessage(title, emptyFields, yes);
         co_return;
     }
 
-    // The print selection as it is now, not as it was when the page was built.
-    if (!guard)
-        co_return;
-    std::vector<Leak> selected = page.selectedLeaks(inputs.leaks);
-    ReportOptions options{page.summaryBox()->isChecked(), inputs.energy, {}, std::nullopt};
+    // The records as stored now; the leaks listed are those the request names.
     const LeakState &leakState = stores::get<LeakState>();
-    for (const Leak &leak : inputs.leaks) {
+    PdfVXRApi::Input input;
+    input.project = *project;
+    input.customer = customer;
+    input.company = company;
+    input.leaks = leakState.leaksOfProject(project->id);
+    input.summary = ProjectSummary::of(input.project, input.leaks);
+    input.selectedLeaks = chosenLeaks(input.leaks, request.leakIds);
+    input.folders = {storage::appFolder(), storage::logoFile(), storage::documentsFolder()};
+    input.options.summary = request.summary;
+    input.options.energy = stores::get<ProjectState>().energyOf(project->id);
+    for (const Leak &leak : input.leaks) {
         if (const LeakRepair repair = leakState.repairOf(leak.id); repair.isFixed())
-            options.repairs.insert(leak.id, repair);
+            input.options.repairs.insert(leak.id, repair);
     }
-    // The comparison chosen on the page, as of its last build.
-    if (page.comparison()->comparison())
-        options.comparison = ReportComparison{*page.comparison()->chosenProject(), *page.comparison()->comparison(),
-                                              page.comparison()->chosenIsLater()};
-    for (const Leak &leak : selected)
+    input.options.comparison = std::move(request.comparison);
+    for (const Leak &leak : input.selectedLeaks)
         console::print(QStringLiteral("Print ") + leak.toString());
 
-    const QString generateError = QStringLiteral("Generate PDF Error");
     std::optional<QString> error;
     QString fileName;
     QString path;
     try {
-        fileName = reportFileName(inputs.project);
+        fileName = reportFileName(input.project);
+        input.fileName = fileName;
     } catch (const std::exception &e) {
         error = platform::errorText(e);
     }
     if (!error) {
-        QCoro::Task<QString> generating =
-            PdfVXRApi::generate(fileName, inputs.project, inputs.summary, inputs.customer, inputs.company,
-                                inputs.leaks, std::move(selected),
-                                {storage::appFolder(), storage::logoFile(), storage::documentsFolder()}, options);
+        QCoro::Task<QString> generating = PdfVXRApi::generate(std::move(input));
         try {
             path = co_await std::move(generating);
         } catch (const std::exception &e) {
@@ -84,7 +111,7 @@ QCoro::Task<> run(MyProjectDetailPage &page, MyProjectDetailPage::Build inputs)
         co_return;
     }
 
-    const QString title = QStringLiteral("Generated PDF report for project: ") + inputs.project.name;
+    const QString title = QStringLiteral("Generated PDF report for project: ") + project->name;
     const QString content = QStringLiteral("Output: ") + QDir::toNativeSeparators(storage::documentsFolder()) + QLatin1Char('\\') + fileName;
     const QList<platform::DialogButton> buttons{platform::DialogButton(QStringLiteral("Ok"), QStringLiteral("confirm")),
                                                 platform::DialogButton(QStringLiteral("Open"), QStringLiteral("open"))};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/leak_repair.h"
 #include "models/project.h"
 #include "models/project_summary.h"
 
@@ -7,16 +8,6 @@
 #include <QWidget>
 
 class QLabel;
-
-// Where the repairs of a project's leaks stand.
-struct RepairProgress
-{
-    int open = 0;
-    int repaired = 0;
-    int verified = 0;
-    // The yearly cost of the leaks still open.
-    double openCost = 0;
-};
 
 // The "Project Summary" block of the detail page: the totals over every leak of
 // the project, where their repairs stand, and its dates, in the project's

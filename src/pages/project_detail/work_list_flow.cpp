@@ -4,25 +4,19 @@
 #include "platform/file_choosers.h"
 #include "platform/platform.h"
 #include "report/work_list.h"
-#include "report/xlsx_writer.h"
+#include "report/work_list_files.h"
 #include "state/stores.h"
 #include "utils/console.h"
 #include "utils/windows_names.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDate>
-#include <QDir>
-#include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace work_list_flow {
 namespace {
-
-// Larger files are no work list of this program.
-constexpr qint64 kMaxBytes = 50 * 1024 * 1024;
 
 const QString kExportError = QStringLiteral("Export work list error");
 const QString kImportError = QStringLiteral("Import work list error");
@@ -71,66 +65,6 @@ QHash<QString, worklist::Current> currentOf(const std::vector<Leak> &leaks)
     return current;
 }
 
-// The work on a worker: file I/O only, the database stays with the flow.
-
-bool makeFolder(const QString &folder)
-{
-    return QDir().mkpath(folder);
-}
-
-// The two files written, or why not.
-struct Written
-{
-    std::optional<QString> error;
-    worklist::XlsxNotes notes;
-};
-
-// The CSV file and then the XLSX file, each written beside its target and
-// renamed into place.
-Written writeFiles(const std::vector<worklist::Row> &rows, const QString &csv, const QString &xlsx,
-                   const QString &sheetTitle, const QString &exportId)
-{
-    Written written;
-    try {
-        QSaveFile file(csv);
-        const QByteArray bytes = worklist::toCsv(rows, exportId);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            throw std::runtime_error(QStringLiteral("Cannot write the work list %1: %2")
-                                         .arg(QDir::toNativeSeparators(csv), file.errorString())
-                                         .toStdString());
-        written.notes = worklist::writeXlsx(rows, xlsx, sheetTitle, exportId);
-    } catch (const std::exception &e) {
-        written.error = platform::errorText(e);
-    }
-    return written;
-}
-
-// A list read back, or why it cannot be.
-struct Read
-{
-    std::optional<QString> error;
-    std::optional<worklist::Parsed> parsed;
-};
-
-Read readFile(const QString &path, const QHash<QString, worklist::Current> &current)
-{
-    Read read;
-    try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(QStringLiteral("Cannot read %1: %2")
-                                         .arg(QDir::toNativeSeparators(path), file.errorString())
-                                         .toStdString());
-        if (file.size() > kMaxBytes)
-            throw std::runtime_error(
-                QStringLiteral("%1 is too large for a work list.").arg(QDir::toNativeSeparators(path)).toStdString());
-        read.parsed = worklist::readCsv(file, current);
-    } catch (const std::exception &e) {
-        read.error = platform::errorText(e);
-    }
-    return read;
-}
-
 } // namespace
 
 QCoro::Task<> exportList(Request request)
@@ -152,13 +86,13 @@ QCoro::Task<> exportList(Request request)
     std::optional<QString> error;
     worklist::XlsxNotes notes;
     try {
-        const bool made = co_await QtConcurrent::run(&makeFolder, folder);
+        const bool made = co_await QtConcurrent::run(&worklist::makeFolder, folder);
         if (!made)
             throw std::runtime_error(
                 QStringLiteral("Cannot make the folder %1").arg(QDir::toNativeSeparators(folder)).toStdString());
         co_await stores::get<LeakState>().recordWorkListExport(exportId, request.project.id, std::move(exported));
-        const Written written =
-            co_await QtConcurrent::run(&writeFiles, std::move(rows), csv, xlsx, request.project.name, exportId);
+        const worklist::Written written =
+            co_await QtConcurrent::run(&worklist::writeFiles, std::move(rows), csv, xlsx, request.project.name, exportId);
         error = written.error;
         notes = written.notes;
         if (!error)
@@ -206,7 +140,7 @@ QCoro::Task<> importList(Request request)
         if (!picked->path)
             throw std::runtime_error("The system gave no path for the chosen file. Copy it into a local folder and "
                                      "choose it there.");
-        const Read file = co_await QtConcurrent::run(&readFile, *picked->path, current);
+        const worklist::Read file = co_await QtConcurrent::run(&worklist::readFile, *picked->path, current);
         error = file.error;
         if (file.parsed) {
             const auto exported =

@@ -6,13 +6,14 @@
 #include "utils/console.h"
 #include "utils/detach.h"
 
-#include <QFileInfo>
 #include <QPointer>
 
 #include <exception>
 
 namespace {
 
+// The company row has always been saved with this fixed stamp for both dates, and stored
+// databases carry it; the company form keeps writing it so every row reads alike.
 const QString fixedStamp = QStringLiteral("11111111111");
 const QString logoUrl = QStringLiteral("logo.img");
 
@@ -73,7 +74,7 @@ void MyServiceCompanyPageState::_buildLogo()
     if (!m_updateImage) {
         console::print(QStringLiteral("_buildLogo=> !_updateImage"));
         const quint64 generation = ++m_previewGeneration;
-        if (QFileInfo(m_logoFile).isFile()) {
+        if (storage::isFile(m_logoFile)) {
             console::print(QStringLiteral("load image file ") + m_logoFile);
             flows::detach(showLogoFile(m_logoFile, generation));
         } else {
@@ -218,7 +219,7 @@ QCoro::Task<> MyServiceCompanyPageState::_uploadLogo()
 QCoro::Task<> MyServiceCompanyPageState::_deleteLogo()
 {
     QPointer<MyServiceCompanyPageState> self(this);
-    if (!QFileInfo::exists(m_logoFile)) {
+    if (!storage::exists(m_logoFile)) {
         co_await platform::showOk(QStringLiteral("Error"), QStringLiteral("Logo file does not exist"));
         co_return;
     }

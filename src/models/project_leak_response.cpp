@@ -1,4 +1,4 @@
-#include "pages/project/project_leak_response.h"
+#include "models/project_leak_response.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "pages/project/import_copies.h"
+#include "state/import_copies.h"
 
-#include "pages/project/storage_paths.h"
+#include "state/storage_paths.h"
 
 #include <QCoro/QCoroFuture>
 

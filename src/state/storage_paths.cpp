@@ -1,4 +1,4 @@
-#include "pages/project/storage_paths.h"
+#include "state/storage_paths.h"
 
 #include "state/storage.h"
 #include "utils/windows_names.h"

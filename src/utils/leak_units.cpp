@@ -1,4 +1,4 @@
-#include "pages/project_detail/leak_units.h"
+#include "utils/leak_units.h"
 
 #include "utils/console.h"
 #include "utils/utils.h"
