@@ -1,3 +1,7 @@
+#include "data/database.h"
+#include "data/db_manager.h"
+#include "data/row_reader.h"
+#include "data/table_ops.h"
 #include "fixtures.h"
 #include "models/customer.h"
 #include "models/leak.h"
@@ -7,7 +11,13 @@
 
 #include <QtTest>
 
+#include <functional>
+
 Q_DECLARE_METATYPE(ColumnMap)
+
+// A check run for one record kind.
+using KindCheck = std::function<void()>;
+Q_DECLARE_METATYPE(KindCheck)
 
 // Mapping of records to and from their column maps.
 class TestRecords : public QObject
@@ -21,6 +31,8 @@ private slots:
     void projectRequiresEveryField();
     void customerNoteNullRefusedEmptyAccepted();
     void roundTripsForEveryKind();
+    void everyColumnGoesEveryWay_data();
+    void everyColumnGoesEveryWay();
     void absentLeakUnitsBecomeNullAndBack();
     void toJsonKeepsTableOrder_data();
     void toJsonKeepsTableOrder();
@@ -124,6 +136,112 @@ void TestRecords::roundTripsForEveryKind()
     Project chinese = p;
     chinese.name = QStringLiteral("压缩空气 Plant");
     QCOMPARE(Project::fromJson(chinese.toJson()).name, chinese.name);
+}
+
+// The record's column map is `json` (its fields' names and values in table
+// order, reals as reals); its fields name the columns of its table in order;
+// and it comes back whole from its column map, and from the row written by
+// that map both through the row reader and through the row's map.
+template<typename Record>
+static void checkColumns(const Record &record, const std::string &table, const char *json)
+{
+    const ColumnMap map = record.toJson();
+    QCOMPARE(QString::fromStdString(map.dump()), QString::fromUtf8(json));
+    QStringList fieldNames;
+    for (const RecordField<Record> &field : Record::fields())
+        fieldNames << QString::fromUtf8(field.name);
+    QStringList keys;
+    for (const auto &item : map.items())
+        keys << QString::fromStdString(item.key());
+    QCOMPARE(keys, fieldNames);
+    QCOMPARE(Record::fromJson(map), record);
+
+    QTemporaryDir dir;
+    Database db(dir.filePath("records.db"));
+    for (const std::string &statement : DBManager::schema())
+        db.exec(statement);
+    QStringList tableColumns;
+    Statement info(db, "SELECT name FROM pragma_table_info(" + quoteIdentifier(table) + ")");
+    while (info.step())
+        tableColumns << QString::fromStdString(std::string(info.textBytes(0)));
+    QCOMPARE(tableColumns, fieldNames);
+
+    Statement insert(db, tableops::insertSql(table, map));
+    tableops::bindColumns(insert, map);
+    insert.run();
+    Statement select(db, "SELECT * FROM " + quoteIdentifier(table));
+    QVERIFY(select.step());
+    RowReader<Record> reader(select);
+    Record read;
+    QVERIFY(reader.read(select, read));
+    QCOMPARE(read, record);
+    QCOMPARE(Record::fromJson(select.row()), record);
+}
+
+// Each record with a value in every field that no other field of it holds, so
+// that a field left out, or written or read through another's member, shows.
+void TestRecords::everyColumnGoesEveryWay_data()
+{
+    QTest::addColumn<KindCheck>("check");
+    QTest::newRow("leak") << KindCheck([] {
+        checkColumns(Leak{"L-id", "P-id", "1600000001", "1600000002", "tag", "location", "group", "note", 1.5, 2.25,
+                          3.125, 5000000004, 4.0625, 5.0, "voice 1", "voice 2", "image 1", "image 2", "mm", "USD",
+                          "cfm", "psi", "ft3", 6.75, 5000000007},
+                     "leak",
+                     R"({"id":"L-id","project_id":"P-id","create_at":"1600000001","update_at":"1600000002",)"
+                     R"("tag":"tag","location":"location","grp":"group","note":"note","distance":1.5,)"
+                     R"("pressure":2.25,"sound_level":3.125,"leakage_grade":5000000004,"calculate_loss":4.0625,)"
+                     R"("calculate_costs":5.0,"voice1_url":"voice 1","voice2_url":"voice 2",)"
+                     R"("image1_url":"image 1","image2_url":"image 2","distance_unit":"mm","currency_unit":"USD",)"
+                     R"("flow_unit":"cfm","pressure_unit":"psi","volume_unit":"ft3","cost_per_unit":6.75,)"
+                     R"("operating_hour_per_year":5000000007})");
+    });
+    QTest::newRow("leak without its units") << KindCheck([] {
+        checkColumns(Leak{"L-id", "P-id", "1", "2", "tag", "location", "group", "note", 1.5, 2.25, 3.125, 4, 4.0625,
+                          5.0, "voice 1", "voice 2", "image 1", "image 2"},
+                     "leak",
+                     R"({"id":"L-id","project_id":"P-id","create_at":"1","update_at":"2","tag":"tag",)"
+                     R"("location":"location","grp":"group","note":"note","distance":1.5,"pressure":2.25,)"
+                     R"("sound_level":3.125,"leakage_grade":4,"calculate_loss":4.0625,"calculate_costs":5.0,)"
+                     R"("voice1_url":"voice 1","voice2_url":"voice 2","image1_url":"image 1",)"
+                     R"("image2_url":"image 2","distance_unit":null,"currency_unit":null,"flow_unit":null,)"
+                     R"("pressure_unit":null,"volume_unit":null,"cost_per_unit":null,)"
+                     R"("operating_hour_per_year":null})");
+    });
+    QTest::newRow("project") << KindCheck([] {
+        checkColumns(Project{"P-id", "1600000001", "1600000002", "name", "note", "mm", "USD", "cfm", "psi", "ft3",
+                             2.0, 5000000002},
+                     "project",
+                     R"({"id":"P-id","create_at":"1600000001","update_at":"1600000002","name":"name",)"
+                     R"("note":"note","distance_unit":"mm","currency_unit":"USD","flow_unit":"cfm",)"
+                     R"("pressure_unit":"psi","volume_unit":"ft3","cost_per_unit":2.0,)"
+                     R"("operating_hour_per_year":5000000002})");
+    });
+    QTest::newRow("customer") << KindCheck([] {
+        checkColumns(Customer{"C-id", "1", "2", "name", "address 1", "address 2", "zip", "city", "country", "note"},
+                     "customer",
+                     R"({"id":"C-id","create_at":"1","update_at":"2","name":"name","address1":"address 1",)"
+                     R"("address2":"address 2","zip":"zip","city":"city","country":"country","note":"note"})");
+    });
+    QTest::newRow("service company") << KindCheck([] {
+        checkColumns(ServiceCompany{"S-id", "1", "2", "name", "address 1", "address 2", "zip", "city", "country",
+                                    "email", "phone", "contact", "logo"},
+                     "service_company",
+                     R"({"id":"S-id","create_at":"1","update_at":"2","name":"name","address1":"address 1",)"
+                     R"("address2":"address 2","zip":"zip","city":"city","country":"country",)"
+                     R"("contact_email":"email","contact_phone":"phone","contact_name":"contact",)"
+                     R"("logo_url":"logo"})");
+    });
+    QTest::newRow("unit system") << KindCheck([] {
+        checkColumns(UnitSystem{"U-id", "1", "2", "Metric"}, "unit_system",
+                     R"({"id":"U-id","create_at":"1","update_at":"2","unit_system":"Metric"})");
+    });
+}
+
+void TestRecords::everyColumnGoesEveryWay()
+{
+    QFETCH(KindCheck, check);
+    check();
 }
 
 void TestRecords::absentLeakUnitsBecomeNullAndBack()

@@ -21,7 +21,7 @@ Database::Database(const QString &path)
     sqlite3_busy_timeout(m_db, 5000);
 }
 
-Database::Database(const QString &path, Snapshot)
+Database::Database(const QString &path, ReadOnly)
 {
     const QByteArray uri = QUrl::fromLocalFile(path).toEncoded() + "?immutable=1";
     const int rc = sqlite3_open_v2(uri.constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,

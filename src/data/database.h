@@ -29,13 +29,14 @@ class Database
 public:
     // Opens (and creates when missing) the file at `path`; throws DbError.
     explicit Database(const QString &path);
-    struct Snapshot
+    // Tag of the constructor that opens a file for reading only.
+    struct ReadOnly
     {
     };
     // Opens an existing file for reading only, as SQLite's "immutable" file:
     // no lock, no shared-memory file, so also in a folder this user may not
     // write. Throws DbError.
-    Database(const QString &path, Snapshot);
+    Database(const QString &path, ReadOnly);
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;

@@ -61,8 +61,8 @@ std::unique_ptr<Database> open(const QString &path)
         } catch (const DbError &) {
             // A write-ahead-log file in a folder this user may not write
             // cannot even be read the usual way (SQLite needs its
-            // shared-memory file); it is read as a snapshot instead.
-            db = std::make_unique<Database>(path, Database::Snapshot{});
+            // shared-memory file); it is opened as an immutable file instead.
+            db = std::make_unique<Database>(path, Database::ReadOnly{});
             checkTables(*db, path);
         }
         return db;

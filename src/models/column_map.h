@@ -38,9 +38,41 @@ std::optional<double> optionalReal(const ColumnMap &map, const char *key, const 
 qint64 integer(const ColumnMap &map, const char *key, const char *record);
 std::optional<qint64> optionalInteger(const ColumnMap &map, const char *key, const char *record);
 
-inline std::string utf8(const QString &s) { return s.toStdString(); }
-inline ColumnMap value(const std::optional<QString> &s) { return s ? ColumnMap(s->toStdString()) : ColumnMap(nullptr); }
-inline ColumnMap value(const std::optional<double> &d) { return d ? ColumnMap(*d) : ColumnMap(nullptr); }
-inline ColumnMap value(const std::optional<qint64> &i) { return i ? ColumnMap(*i) : ColumnMap(nullptr); }
+// A field read into `out` by the reader of its kind above.
+inline void read(const ColumnMap &map, const char *key, const char *record, QString &out)
+{
+    out = text(map, key, record);
+}
+inline void read(const ColumnMap &map, const char *key, const char *record, std::optional<QString> &out)
+{
+    out = optionalText(map, key, record);
+}
+inline void read(const ColumnMap &map, const char *key, const char *record, double &out)
+{
+    out = real(map, key, record);
+}
+inline void read(const ColumnMap &map, const char *key, const char *record, std::optional<double> &out)
+{
+    out = optionalReal(map, key, record);
+}
+inline void read(const ColumnMap &map, const char *key, const char *record, qint64 &out)
+{
+    out = integer(map, key, record);
+}
+inline void read(const ColumnMap &map, const char *key, const char *record, std::optional<qint64> &out)
+{
+    out = optionalInteger(map, key, record);
+}
+
+// A field's value in a column map: a text as UTF-8, a real as a real (also
+// when whole), an integer as an integer, an absent optional value as null.
+inline ColumnMap value(const QString &s) { return ColumnMap(s.toStdString()); }
+inline ColumnMap value(double d) { return ColumnMap(d); }
+inline ColumnMap value(qint64 i) { return ColumnMap(i); }
+template<typename T>
+ColumnMap value(const std::optional<T> &v)
+{
+    return v ? value(*v) : ColumnMap(nullptr);
+}
 
 } // namespace columns

@@ -19,10 +19,11 @@ struct Customer
     QString country;
     QString note;
 
-    ColumnMap toJson() const;
-    static Customer fromJson(const ColumnMap &map);
-    // The columns of toJson, in the same order, with their members.
+    // Its columns in table order, with their members: its column map and the
+    // reading of its rows go by them.
     static const RecordFields<Customer> &fields();
+    ColumnMap toJson() const { return records::toColumns(*this); }
+    static Customer fromJson(const ColumnMap &map) { return records::fromColumns<Customer>(map, "Customer"); }
 
     bool operator==(const Customer &) const = default;
 };

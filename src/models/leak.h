@@ -37,10 +37,11 @@ struct Leak
     std::optional<double> cost_per_unit;
     std::optional<qint64> operating_hour_per_year;
 
-    ColumnMap toJson() const;
-    static Leak fromJson(const ColumnMap &map);
-    // The columns of toJson, in the same order, with their members.
+    // Its columns in table order, with their members: its column map and the
+    // reading of its rows go by them.
     static const RecordFields<Leak> &fields();
+    ColumnMap toJson() const { return records::toColumns(*this); }
+    static Leak fromJson(const ColumnMap &map) { return records::fromColumns<Leak>(map, "Leak"); }
     // Console text form: id, distance, pressure, loss and cost.
     QString toString() const;
 

@@ -21,10 +21,11 @@ struct Project
     double cost_per_unit = 0;
     qint64 operating_hour_per_year = 0;
 
-    ColumnMap toJson() const;
-    static Project fromJson(const ColumnMap &map);
-    // The columns of toJson, in the same order, with their members.
+    // Its columns in table order, with their members: its column map and the
+    // reading of its rows go by them.
     static const RecordFields<Project> &fields();
+    ColumnMap toJson() const { return records::toColumns(*this); }
+    static Project fromJson(const ColumnMap &map) { return records::fromColumns<Project>(map, "Project"); }
     // Console text form: id, dis:, cur:, flow:, press:, vol:, price and hours.
     QString toString() const;
 

@@ -22,10 +22,14 @@ struct ServiceCompany
     QString contact_name;
     QString logo_url;
 
-    ColumnMap toJson() const;
-    static ServiceCompany fromJson(const ColumnMap &map);
-    // The columns of toJson, in the same order, with their members.
+    // Its columns in table order, with their members: its column map and the
+    // reading of its rows go by them.
     static const RecordFields<ServiceCompany> &fields();
+    ColumnMap toJson() const { return records::toColumns(*this); }
+    static ServiceCompany fromJson(const ColumnMap &map)
+    {
+        return records::fromColumns<ServiceCompany>(map, "ServiceCompany");
+    }
 
     bool operator==(const ServiceCompany &) const = default;
 };

@@ -13,10 +13,11 @@ struct UnitSystem
     QString update_at;
     QString unit_system; // "Metric", anything else means imperial
 
-    ColumnMap toJson() const;
-    static UnitSystem fromJson(const ColumnMap &map);
-    // The columns of toJson, in the same order, with their members.
+    // Its columns in table order, with their members: its column map and the
+    // reading of its rows go by them.
     static const RecordFields<UnitSystem> &fields();
+    ColumnMap toJson() const { return records::toColumns(*this); }
+    static UnitSystem fromJson(const ColumnMap &map) { return records::fromColumns<UnitSystem>(map, "UnitSystem"); }
 
     bool operator==(const UnitSystem &) const = default;
 };
