@@ -3,6 +3,7 @@
 // that paint themselves.
 
 #include "fake_services.h"
+#include "page_test.h"
 #include "fixtures.h"
 #include "test_env.h"
 #include "wait_task.h"
@@ -10,9 +11,11 @@
 #include "my_app/navigator.h"
 #include "my_app/routes.h"
 #include "my_scaffold/my_scaffold.h"
+#include "pages/project_detail/customer_section.h"
 #include "pages/project_detail/leak_editor.h"
 #include "pages/project_detail/memo_button.h"
 #include "pages/project_detail/project_detail_page.h"
+#include "pages/project_detail/project_settings_section.h"
 #include "pages/service_company/my_service_company_page.h"
 #include "state/stores.h"
 #include "utils/assets.h"
@@ -26,7 +29,6 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
-#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 
@@ -91,7 +93,7 @@ struct Presses
 
 } // namespace
 
-class TestKeyboard : public QObject
+class TestKeyboard : public QObject, protected PageTest
 {
     Q_OBJECT
 
@@ -117,8 +119,6 @@ private:
     MyProjectDetailPage *detailPage() const;
     MyScaffold *frame() const { return qobject_cast<MyScaffold *>(m_navigator->topPage()); }
 
-    std::unique_ptr<TestEnv> m_env;
-    std::unique_ptr<FakePlatform> m_fakes;
     std::unique_ptr<Navigator> m_navigator;
 };
 
@@ -130,18 +130,13 @@ void TestKeyboard::initTestCase()
 
 void TestKeyboard::init()
 {
-    m_env = std::make_unique<TestEnv>();
-    m_fakes = std::make_unique<FakePlatform>();
+    startPage();
 }
 
 void TestKeyboard::cleanup()
 {
     m_navigator.reset();
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    m_fakes.reset();
-    m_env.reset();
+    finishPage();
 }
 
 QWidget *TestKeyboard::open(const QString &page, int width, int height)
@@ -154,7 +149,7 @@ QWidget *TestKeyboard::open(const QString &page, int width, int height)
         first.voice1_url = QStringLiteral("voices/a.wav");
         for (const Leak &leak : {first, fixtures::leak(QStringLiteral("L2"), kProject)})
             waitTask(stores::get<LeakState>().createLeakNoNotify(leak));
-        const QString folder = m_env->appPath() + QStringLiteral("/storage/P1/voices");
+        const QString folder = env->appPath() + QStringLiteral("/storage/P1/voices");
         QDir().mkpath(folder);
         QFile wav(folder + QStringLiteral("/a.wav"));
         if (wav.open(QIODevice::WriteOnly))
@@ -279,9 +274,12 @@ void TestKeyboard::shortcutsPressTheirButton()
     Presses presses;
     if (page == QLatin1String("detail")) {
         MyProjectDetailPage *detail = detailPage();
-        for (const char *name : {"Generate PDF", "Export work list", "Import work list", "Compare with…",
-                                 "project.save", "customer.save"})
-            presses.watch(QString::fromUtf8(name), detail->button(QString::fromUtf8(name)));
+        for (const char *name : {"Generate PDF", "Export work list", "Import work list", "Compare with…"})
+            presses.watch(QString::fromUtf8(name), named<QPushButton>(detail, QString::fromUtf8(name)));
+        presses.watch(QStringLiteral("project.save"),
+                      named<QPushButton>(detail->findChild<ProjectSettingsSection *>(), QStringLiteral("Save")));
+        presses.watch(QStringLiteral("customer.save"),
+                      named<QPushButton>(detail->findChild<CustomerSection *>(), QStringLiteral("Save")));
         for (LeakEditor *editor : detail->editors()) {
             presses.watch(editor->leakId(), editor->saveButton());
             presses.watch(editor->leakId() + QStringLiteral(" Generate PDF"), editor->generateButton());
@@ -290,7 +288,7 @@ void TestKeyboard::shortcutsPressTheirButton()
         auto *company = qobject_cast<MyServiceCompanyPage *>(frame()->content());
         QVERIFY(company);
         for (const char *name : {"Save", "Delete", "Upload"})
-            presses.watch(QString::fromLatin1(name), company->button(QString::fromLatin1(name)));
+            presses.watch(QString::fromLatin1(name), named<QPushButton>(company, QString::fromLatin1(name)));
     }
 
     // The n-th control of that name, counted in the page.
@@ -309,7 +307,7 @@ void TestKeyboard::shortcutsPressTheirButton()
     QTRY_COMPARE(presses.pressed(), want);
     QTest::qWait(150); // a mnemonic presses after a short animation: nothing else follows
     QCOMPARE(presses.pressed(), want);
-    QCOMPARE(m_fakes->dialogs->shown().size(), 0);
+    QCOMPARE(fakes->dialogs->shown().size(), 0);
 }
 
 void TestKeyboard::returnEnterAndSpacePressPaintedButtons_data()
@@ -358,7 +356,7 @@ void TestKeyboard::returnEnterAndSpacePressPaintedButtons()
         QVERIFY(memo->isPlayable());
         memo->setFocus(Qt::TabFocusReason);
         QTest::keyClick(memo, key, modifiers);
-        QTRY_COMPARE(m_fakes->audio->playbacks.size(), 1);
+        QTRY_COMPARE(fakes->audio->playbacks.size(), 1);
     } else {
         auto *units = qobject_cast<QToolButton *>(buttonNamed(frame(), QStringLiteral("MPa bar")));
         QVERIFY(units && units->menu());

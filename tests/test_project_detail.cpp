@@ -1,5 +1,6 @@
 #include "data/db_manager.h"
 #include "fake_services.h"
+#include "page_test.h"
 #include "sql.h"
 #include "fixtures.h"
 #include "my_app/routes.h"
@@ -21,13 +22,12 @@
 #include <QToolButton>
 #include <QLabel>
 #include <QScrollBar>
-#include <QThreadPool>
 #include <QtTest>
 
 
 // The project detail page: build, defaults, settings save with unit
 // conversion, customer form, leak editors, print selection and memos.
-class TestProjectDetail : public QObject
+class TestProjectDetail : public QObject, protected PageTest
 {
     Q_OBJECT
 
@@ -62,25 +62,17 @@ private slots:
     void picturesDecodedWhenShown();
 
 private:
-    std::unique_ptr<TestEnv> env;
-    std::unique_ptr<FakePlatform> fakes;
     void seed(const Project &project, const std::vector<Leak> &leaks);
 };
 
 void TestProjectDetail::init()
 {
-    env = std::make_unique<TestEnv>();
-    fakes = std::make_unique<FakePlatform>();
+    startPage();
 }
 
 void TestProjectDetail::cleanup()
 {
-    // Pictures still being decoded finish into the fake cache before it goes.
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    fakes.reset();
-    env.reset();
+    finishPage();
 }
 
 void TestProjectDetail::seed(const Project &project, const std::vector<Leak> &leaks)

@@ -3,6 +3,7 @@
 // the mouse and from the keyboard), and the deletion of a project with its files, leaks and customer.
 
 #include "fake_services.h"
+#include "page_test.h"
 #include "sql.h"
 #include "fixtures.h"
 #include "test_env.h"
@@ -730,7 +731,7 @@ void TestProjectPage::keyboardReachesTheMainActions()
     QCOMPARE(detail->lastSnapshot()->project.id, QStringLiteral("P2"));
 
     for (const auto &[key, name] : {std::pair{Qt::Key_G, "Generate PDF"}, {Qt::Key_E, "Export work list"}}) {
-        QPushButton *button = detail->button(QString::fromLatin1(name));
+        QPushButton *button = named<QPushButton>(detail, QString::fromLatin1(name));
         QCOMPARE(button->accessibleName(), QString::fromLatin1(name));
         auto presses = pressesOf(button);
         QTest::keyClick(&navigator, key, Qt::AltModifier);

@@ -1,4 +1,5 @@
 #include "fake_services.h"
+#include "page_test.h"
 #include "sql.h"
 #include "fixtures.h"
 #include "pages/project/project_table_model.h"
@@ -29,7 +30,7 @@ Q_DECLARE_METATYPE(LeakRepair)
 // What became of the leaks after the survey: the repair state in the store and
 // the database, the leak editor's fields, the page's counts, and the work list
 // written for the maintenance team and read back.
-class TestRepairs : public QObject
+class TestRepairs : public QObject, protected PageTest
 {
     Q_OBJECT
 
@@ -52,8 +53,6 @@ private slots:
     void workListThroughLibreOffice();
 
 private:
-    std::unique_ptr<TestEnv> env;
-    std::unique_ptr<FakePlatform> fakes;
 
     void seed(const std::vector<Leak> &leaks)
     {
@@ -95,17 +94,12 @@ private:
 
 void TestRepairs::init()
 {
-    env = std::make_unique<TestEnv>();
-    fakes = std::make_unique<FakePlatform>();
+    startPage();
 }
 
 void TestRepairs::cleanup()
 {
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    fakes.reset();
-    env.reset();
+    finishPage();
 }
 
 void TestRepairs::repairsPersistAndLeaveWithTheirLeaks()

@@ -1,4 +1,5 @@
 #include "fake_services.h"
+#include "page_test.h"
 #include "fixtures.h"
 #include "pages/project_detail/leak_editor.h"
 #include "pages/project_detail/leak_list_section.h"
@@ -12,19 +13,16 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QPushButton>
-#include <QThreadPool>
 #include <QtTest>
 
 #include <ctime>
 
 // "Generate PDF" on the project detail page: checks, dialogs, file name and
 // print selection, with the real report written into a temporary documents folder.
-class TestReportFlow : public QObject
+class TestReportFlow : public QObject, protected PageTest
 {
     Q_OBJECT
 
-    std::unique_ptr<TestEnv> env;
-    std::unique_ptr<FakePlatform> fakes;
 
     void seed(const Project &project, const Customer &customer, const ServiceCompany &company)
     {
@@ -61,17 +59,12 @@ private slots:
 
     void init()
     {
-        env = std::make_unique<TestEnv>();
-        fakes = std::make_unique<FakePlatform>();
+        startPage();
     }
 
     void cleanup()
     {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        fakes.reset();
-        env.reset();
+        finishPage();
     }
 
     void dialogPaths_data()
@@ -206,7 +199,7 @@ private slots:
             lastChoice = wanted;
             fakes->dialogs->pressNext(QStringLiteral("Ok"));
             const int before = int(fakes->dialogs->messages().size());
-            page->button(QStringLiteral("Generate PDF"))->click();
+            named<QPushButton>(page.get(), QStringLiteral("Generate PDF"))->click();
             QTRY_VERIFY_WITH_TIMEOUT(int(fakes->dialogs->messages().size()) == before + 1
                                          && fakes->dialogs->openCount() == 0, 60000);
             const QString text = poppler::text(file);
@@ -262,7 +255,7 @@ private slots:
         // Through the page's button, twice: the second report replaces the first.
         for (int run = 0; run < 2; ++run) {
             fakes->dialogs->pressNext(QStringLiteral("Ok"));
-            page.button(QStringLiteral("Generate PDF"))->click();
+            named<QPushButton>(&page, QStringLiteral("Generate PDF"))->click();
             QTRY_VERIFY_WITH_TIMEOUT(fakes->dialogs->messages().size() == run + 1 && fakes->dialogs->openCount() == 0,
                                      60000);
         }

@@ -1,5 +1,6 @@
 #include "data/storage_manager.h"
 #include "fake_services.h"
+#include "page_test.h"
 #include "sql.h"
 #include "fixtures.h"
 #include "pages/service_company/logo_preview.h"
@@ -14,7 +15,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QThreadPool>
 #include <QtTest>
 
 #include <memory>
@@ -30,7 +30,7 @@
 
 // The service company page: the form of the company record, its checks and
 // its save, and the logo upload, preview and deletion.
-class TestServiceCompany : public QObject
+class TestServiceCompany : public QObject, protected PageTest
 {
     Q_OBJECT
 
@@ -57,8 +57,6 @@ private slots:
     void controlsAreNamedByTheirText();
 
 private:
-    std::unique_ptr<TestEnv> env;
-    std::unique_ptr<FakePlatform> fakes;
     std::unique_ptr<QTemporaryDir> files;
 
     QString logoPath() const { return env->appPath() + QStringLiteral("/logo"); }
@@ -72,20 +70,14 @@ private:
 
 void TestServiceCompany::init()
 {
-    env = std::make_unique<TestEnv>();
-    fakes = std::make_unique<FakePlatform>();
+    startPage();
     files = std::make_unique<QTemporaryDir>();
 }
 
 void TestServiceCompany::cleanup()
 {
-    // Logo decodes still running finish into the fake cache before it goes.
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    fakes.reset();
+    finishPage();
     files.reset();
-    env.reset();
 }
 
 QString TestServiceCompany::writePicture(const QString &name, QColor color, QSize pixels, qint64 size)
@@ -575,9 +567,8 @@ void TestServiceCompany::controlsAreNamedByTheirText()
     // The page as the route table makes it: in the frame, whose menu is named too.
     std::unique_ptr<QWidget> framed(routes::resolve(RouteSettings{routes::serviceCompany}));
     QWidget &page = *framed;
-    MyServiceCompanyPageState *state = page.findChild<MyServiceCompanyPage *>()->state();
     for (const char *text : {"Save", "Delete", "Upload"}) {
-        QPushButton *button = state->button(text);
+        QPushButton *button = named<QPushButton>(&page, QString::fromLatin1(text));
         QVERIFY2(button, text);
         QCOMPARE(button->accessibleName(), button->text());
     }
@@ -585,6 +576,7 @@ void TestServiceCompany::controlsAreNamedByTheirText()
         if (!button->text().isEmpty())
             QCOMPARE(button->accessibleName(), button->text());
     }
+    MyServiceCompanyPageState *state = page.findChild<MyServiceCompanyPage *>()->state();
     for (const char *label : {"Company name *", "Address1 *", "Address2", "Zip", "City", "Country", "Contact Email",
                               "Contact Phone", "Contact Name"})
         QCOMPARE(state->field(label)->editor()->accessibleName(), QString::fromUtf8(label));

@@ -1,5 +1,6 @@
 #include "api/pdf_vxr_api.h"
 #include "fake_services.h"
+#include "page_test.h"
 #include "fixtures.h"
 #include "pages/project_detail/comparison_section.h"
 #include "pages/project_detail/project_detail_page.h"
@@ -13,8 +14,8 @@
 
 #include <QFile>
 #include <QPushButton>
+#include <QLabel>
 #include <QTableView>
-#include <QThreadPool>
 #include <QtTest>
 
 #include <algorithm>
@@ -26,7 +27,7 @@ using report::SurveyComparison;
 
 // Matching the leaks of two surveys of a plant, what the comparison is worth
 // per year, and "Compare with…" on the detail page down to the report.
-class TestSurveyComparison : public QObject
+class TestSurveyComparison : public QObject, protected PageTest
 {
     Q_OBJECT
 
@@ -45,8 +46,6 @@ private slots:
     void laterSurveyOnlyOnPurposeAndThenAsTheNewOne();
 
 private:
-    std::unique_ptr<TestEnv> env;
-    std::unique_ptr<FakePlatform> fakes;
 };
 
 namespace {
@@ -99,17 +98,12 @@ void TestSurveyComparison::initTestCase()
 
 void TestSurveyComparison::init()
 {
-    env = std::make_unique<TestEnv>();
-    fakes = std::make_unique<FakePlatform>();
+    startPage();
 }
 
 void TestSurveyComparison::cleanup()
 {
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    fakes.reset();
-    env.reset();
+    finishPage();
 }
 
 void TestSurveyComparison::matching_data()
@@ -373,6 +367,14 @@ void seedProject(const Project &project, const QString &customerName, const std:
     waitTask(stores::get<CustomerState>().createCustomer(customer));
 }
 
+// A total as the section shows it, by its caption ("Cost per year removed:"); empty
+// while the section shows no comparison.
+QString totalShown(const ComparisonSection *section, const QString &caption)
+{
+    const auto *value = section->findChild<QLabel *>(caption);
+    return value && value->isVisibleTo(section) ? value->text() : QString();
+}
+
 QStringList rowsOf(const QTableView *table)
 {
     QStringList rows;
@@ -420,7 +422,7 @@ void TestSurveyComparison::pageComparesWithThePickedProjectAndReportsIt()
     page.setRepairLookup(repairs({"C3"}));
     ComparisonSection *section = page.comparison();
     QVERIFY(!section->comparison());
-    QPushButton *compare = page.button(QStringLiteral("Compare with…"));
+    QPushButton *compare = named<QPushButton>(&page, QStringLiteral("Compare with…"));
     QVERIFY(compare);
     compare->click();
 
@@ -441,9 +443,9 @@ void TestSurveyComparison::pageComparesWithThePickedProjectAndReportsIt()
     QCOMPARE(section->chosenText(), QStringLiteral("Earlier survey: Plant P0 of 2020-05-20, 3 leaks"));
     QVERIFY(section->notesText().contains(QStringLiteral("converted from cfm to l/min")));
     QVERIFY(section->notesText().contains(QStringLiteral("counts in USD, this one in EUR")));
-    QCOMPARE(section->totalValue("Cost per year removed:"), QStringLiteral("960 EUR + 300 USD (earlier survey)"));
-    QCOMPARE(section->totalValue("Cost per year still open:"), QStringLiteral("960 EUR"));
-    QCOMPARE(section->totalValue("New cost per year:"), QStringLiteral("960 EUR"));
+    QCOMPARE(totalShown(section, "Cost per year removed:"), QStringLiteral("960 EUR + 300 USD (earlier survey)"));
+    QCOMPARE(totalShown(section, "Cost per year still open:"), QStringLiteral("960 EUR"));
+    QCOMPARE(totalShown(section, "New cost per year:"), QStringLiteral("960 EUR"));
     QCOMPARE(headerOf(section->table("still")),
              (QStringList{"Tag", "Location", "Group", "Flow(l/min)", "Cost/year(EUR)", "Flow change", "Cost change"}));
     QCOMPARE(rowsOf(section->table("fixed")), (QStringList{"T3|Hall A|Line 1|100.00|960|repaired",
@@ -462,7 +464,7 @@ void TestSurveyComparison::pageComparesWithThePickedProjectAndReportsIt()
     waitTask(stores::get<CustomerState>().updateCustomer(fixtures::customer("P1")));
     page.build();
     fakes->dialogs->pressNext(QStringLiteral("Ok"));
-    page.button(QStringLiteral("Generate PDF"))->click();
+    named<QPushButton>(&page, QStringLiteral("Generate PDF"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(fakes->dialogs->messages().size() == 1 && fakes->dialogs->openCount() == 0, 60000);
     QCOMPARE(fakes->dialogs->lastMessage().title, QStringLiteral("Generated PDF report for project: Plant P1"));
     const QString file = env->docPath() + QLatin1Char('/') + report_flow::reportFileName(p1);
@@ -506,7 +508,7 @@ void TestSurveyComparison::pageAndReportShowUnconvertibleFlowsAsNotAvailable()
     MyProjectDetailPage page(p1);
     ComparisonSection *section = page.comparison();
     fakes->dialogs->pressNext(QStringLiteral("Compare"));
-    page.button(QStringLiteral("Compare with…"))->click();
+    named<QPushButton>(&page, QStringLiteral("Compare with…"))->click();
     QCOMPARE(section->chosenProject()->id, QStringLiteral("P0"));
     const QString note = QStringLiteral("The earlier survey's flow unit \"L/min\" cannot be converted to the later "
                                         "survey's \"l/min\": the earlier flows and the flow changes are shown as n/a.");
@@ -515,11 +517,11 @@ void TestSurveyComparison::pageAndReportShowUnconvertibleFlowsAsNotAvailable()
     QCOMPARE(rowsOf(section->table("fixed")), QStringList{"T1|Hall A|Line 1|n/a|300|not found"});
     QCOMPARE(rowsOf(section->table("still")), QStringList{"T2|Hall A|Line 1|100.00|960|n/a|+460"});
     QCOMPARE(rowsOf(section->table("new")), QStringList{"T4|Hall B|Line 1|100.00|960"});
-    QCOMPARE(section->totalValue("Cost per year removed:"), QStringLiteral("300 EUR"));
-    QCOMPARE(section->totalValue("Cost per year still open:"), QStringLiteral("960 EUR"));
+    QCOMPARE(totalShown(section, "Cost per year removed:"), QStringLiteral("300 EUR"));
+    QCOMPARE(totalShown(section, "Cost per year still open:"), QStringLiteral("960 EUR"));
 
     fakes->dialogs->pressNext(QStringLiteral("Ok"));
-    page.button(QStringLiteral("Generate PDF"))->click();
+    named<QPushButton>(&page, QStringLiteral("Generate PDF"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(fakes->dialogs->messages().size() == 1 && fakes->dialogs->openCount() == 0, 60000);
     const QString file = env->docPath() + QLatin1Char('/') + report_flow::reportFileName(p1);
     QStringList lines;
@@ -542,7 +544,7 @@ void TestSurveyComparison::pickerWithoutProjectsCancelAndRemove()
     ComparisonSection *section = page.comparison();
 
     // Nothing to pick: a dialog says what to do.
-    page.button(QStringLiteral("Compare with…"))->click();
+    named<QPushButton>(&page, QStringLiteral("Compare with…"))->click();
     QCOMPARE(fakes->dialogs->choices().size(), 0);
     QCOMPARE(fakes->dialogs->openTitles(), QStringList{QStringLiteral("Compare with…")});
     QVERIFY(fakes->dialogs->lastMessage().content.contains(QStringLiteral("Import the earlier survey")));
@@ -555,7 +557,7 @@ void TestSurveyComparison::pickerWithoutProjectsCancelAndRemove()
             fakes->dialogs->dismissNext();
         else
             fakes->dialogs->pressNext(answer);
-        page.button(QStringLiteral("Compare with…"))->click();
+        named<QPushButton>(&page, QStringLiteral("Compare with…"))->click();
         QCOMPARE(fakes->dialogs->openCount(), 0);
         QVERIFY(!section->comparison());
         QVERIFY(!section->removeButton()->isVisibleTo(section));
@@ -563,17 +565,17 @@ void TestSurveyComparison::pickerWithoutProjectsCancelAndRemove()
 
     // Picked, then removed: the report would go without it again.
     fakes->dialogs->pressNext(QStringLiteral("Compare"));
-    page.button(QStringLiteral("Compare with…"))->click();
+    named<QPushButton>(&page, QStringLiteral("Compare with…"))->click();
     QCOMPARE(section->chosenProject()->id, QStringLiteral("P0"));
     QCOMPARE(section->comparison()->fixed.size(), size_t(1));
-    QCOMPARE(section->totalValue("Cost per year removed:"), QStringLiteral("960 EUR"));
+    QCOMPARE(totalShown(section, "Cost per year removed:"), QStringLiteral("960 EUR"));
     section->removeButton()->click();
     QVERIFY(!section->comparison());
-    QCOMPARE(section->totalValue("Cost per year removed:"), QString());
+    QCOMPARE(totalShown(section, "Cost per year removed:"), QString());
 
     // A compared project that is deleted drops out at the next build.
     fakes->dialogs->pressNext(QStringLiteral("Compare"));
-    page.button(QStringLiteral("Compare with…"))->click();
+    named<QPushButton>(&page, QStringLiteral("Compare with…"))->click();
     QVERIFY(section->comparison());
     waitTask(stores::get<ProjectState>().deleteProject(*stores::get<ProjectState>().findProjectByID("P0")));
     page.build();
@@ -600,7 +602,7 @@ void TestSurveyComparison::laterSurveyOnlyOnPurposeAndThenAsTheNewOne()
     ComparisonSection *section = page.comparison();
     // The picker starts on the earlier survey; the later one says it is later.
     fakes->dialogs->pressNext(QStringLiteral("Compare"));
-    page.button(QStringLiteral("Compare with…"))->click();
+    named<QPushButton>(&page, QStringLiteral("Compare with…"))->click();
     QCOMPARE(fakes->dialogs->choices().last().items,
              (QStringList{QStringLiteral("First %1 %2  ·  2020-05-20  ·  ACME  ·  2 leaks"),
                           QStringLiteral("Later %1  ·  2021-08-26  ·  ACME  ·  2 leaks  ·  later than this survey")}));
@@ -619,7 +621,7 @@ void TestSurveyComparison::laterSurveyOnlyOnPurposeAndThenAsTheNewOne()
              qPrintable(texts.join(QLatin1Char('\n'))));
 
     // The later survey picked on purpose is the new one, this project the earlier.
-    page.button(QStringLiteral("Compare with…"))->click();
+    named<QPushButton>(&page, QStringLiteral("Compare with…"))->click();
     fakes->dialogs->press(fakes->dialogs->choices().last().items[1]);
     QTRY_COMPARE(section->chosenProject()->id, QStringLiteral("PZ"));
     QVERIFY(section->chosenIsLater());
@@ -628,12 +630,12 @@ void TestSurveyComparison::laterSurveyOnlyOnPurposeAndThenAsTheNewOne()
     QCOMPARE(rowsOf(section->table("fixed")), QStringList{"T3|Hall B|Line 1|100.00|960|not found"});
     QCOMPARE(rowsOf(section->table("still")), QStringList{"T2|Hall A|Line 1|100.00|700|0.00|-260"});
     QCOMPARE(rowsOf(section->table("new")), QStringList{"T4|Hall C|Line 1|100.00|100"});
-    QCOMPARE(section->totalValue("Cost per year removed:"), QStringLiteral("960 EUR"));
-    QCOMPARE(section->totalValue("New cost per year:"), QStringLiteral("100 EUR"));
+    QCOMPARE(totalShown(section, "Cost per year removed:"), QStringLiteral("960 EUR"));
+    QCOMPARE(totalShown(section, "New cost per year:"), QStringLiteral("100 EUR"));
 
     // The report says the same.
     fakes->dialogs->pressNext(QStringLiteral("Ok"));
-    page.button(QStringLiteral("Generate PDF"))->click();
+    named<QPushButton>(&page, QStringLiteral("Generate PDF"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(fakes->dialogs->messages().size() == 1 && fakes->dialogs->openCount() == 0, 60000);
     const QString file = env->docPath() + QLatin1Char('/') + report_flow::reportFileName(fixtures::project("P1"));
     QStringList lines;

@@ -49,6 +49,8 @@ std::vector<Row> rowsOf(const Project &project, const std::vector<Leak> &leaks,
     std::vector<Row> rows;
     rows.reserve(leaks.size());
     for (const Leak &leak : leaks) {
+        if (leak.project_id != project.id)
+            continue;
         rows.push_back({leak.id, leak.tag, leak.location, leak.grp, leak.leakage_grade, leak.calculate_loss,
                         project.flow_unit, leak.calculate_costs, project.currency_unit, repairOf(leak.id)});
     }

@@ -42,8 +42,8 @@ struct Row
 // wrote the file, so that reading it back knows what the team changed.
 const QStringList &headers();
 
-// The project's leaks (LeakState::leaksOfProject) as rows, highest yearly cost first
-// (ties in tag order).
+// The project's leaks (LeakState::leaksOfProject; any other is left out) as rows,
+// highest yearly cost first (ties in tag order).
 std::vector<Row> rowsOf(const Project &project, const std::vector<Leak> &leaks,
                         const std::function<LeakRepair(const QString &leakId)> &repairOf);
 

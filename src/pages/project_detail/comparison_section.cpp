@@ -158,6 +158,7 @@ ComparisonSection::ComparisonSection(QWidget *parent) : QWidget(parent)
     for (const QString &label : {kRemoved, kStillOpen, kNew}) {
         grid->addWidget(new QLabel(label, m_body), line, 0);
         auto *value = new QLabel(m_body);
+        value->setObjectName(label);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         grid->addWidget(value, line, 1);
         m_totals.insert(label, value);
@@ -317,12 +318,6 @@ QCoro::Task<> ComparisonSection::chooseEarlier()
     m_chosen = projects[size_t(*chosen)];
     compare();
     Q_EMIT comparisonChanged();
-}
-
-QString ComparisonSection::totalValue(const QString &label) const
-{
-    const QLabel *value = m_totals.value(label);
-    return value && m_body->isVisibleTo(this) ? value->text() : QString();
 }
 
 QTableView *ComparisonSection::table(const QString &list) const

@@ -56,8 +56,6 @@ public:
     // Widgets, for tests.
     QPushButton *compareButton() const { return m_compare; }
     QPushButton *removeButton() const { return m_remove; }
-    // A total by its label ("Cost per year removed:", ...).
-    QString totalValue(const QString &label) const;
     // "fixed", "still" or "new".
     QTableView *table(const QString &list) const;
     // The line that names the chosen survey, and the notes on units.

@@ -272,23 +272,6 @@ QString MyProjectDetailPage::summaryValue(const QString &label) const
     return m_summary->value(label);
 }
 
-QPushButton *MyProjectDetailPage::button(const QString &name) const
-{
-    if (name == QLatin1String("Generate PDF"))
-        return m_generate;
-    if (name == QLatin1String("Export work list"))
-        return m_exportWorkList;
-    if (name == QLatin1String("Import work list"))
-        return m_importWorkList;
-    if (name == m_comparison->compareButton()->text())
-        return m_comparison->compareButton();
-    if (name == QLatin1String("project.save"))
-        return m_settings->saveButton();
-    if (name == QLatin1String("customer.save"))
-        return m_customer->saveButton();
-    return nullptr;
-}
-
 LeakEditor *MyProjectDetailPage::editor(const QString &leakId)
 {
     return m_snapshot ? m_leakList->editor(leakId) : nullptr;

@@ -88,9 +88,6 @@ public:
     // A field of either form by key ("project.name", "customer.city", ...).
     TextFormField *field(const QString &key) const;
     QString summaryValue(const QString &label) const;
-    // "Generate PDF", "Export work list", "Import work list", "Compare with…", "project.save" or
-    // "customer.save".
-    QPushButton *button(const QString &name) const;
     // "Summary and repair priorities" beside "Generate PDF".
     QCheckBox *summaryBox() const { return m_summaryBox; }
     // The editor of a leak of the list, made now if it was not in view yet.

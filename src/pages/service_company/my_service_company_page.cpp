@@ -177,7 +177,6 @@ QPushButton *MyServiceCompanyPage::makeButton(const QString &text, QWidget *pare
     button->setAccessibleName(text);
     button->setCursor(Qt::PointingHandCursor);
     theme::styleAccentButton(button);
-    m_buttons.insert(text, button);
     return button;
 }
 

@@ -61,7 +61,6 @@ public:
 
     // The page's widgets and the state, for tests and accessibility.
     TextFormField *field(const QString &label) const;
-    QPushButton *button(const QString &text) const;
     LogoPreview *logoPreview() const;
     QScrollArea *scrollController() const;
     QString logoFile() const { return m_logoFile; }
@@ -104,7 +103,6 @@ public:
     // Checks every field, so each failing one shows its message; true when all pass.
     bool validateForm() { return m_form.validate(); }
 
-    QPushButton *button(const QString &text) const { return m_buttons.value(text); }
     LogoPreview *logoPreview() const { return m_preview; }
     QScrollArea *scrollController() const { return m_scroll; }
 
@@ -135,5 +133,4 @@ private:
     QWidget *m_formParent = nullptr; // what the field builders make their fields in
     QScrollArea *m_scroll = nullptr;
     LogoPreview *m_preview = nullptr;
-    QHash<QString, QPushButton *> m_buttons;
 };

@@ -254,11 +254,6 @@ TextFormField *MyServiceCompanyPageState::field(const QString &label) const
     return m_widget->field(label);
 }
 
-QPushButton *MyServiceCompanyPageState::button(const QString &text) const
-{
-    return m_widget->button(text);
-}
-
 LogoPreview *MyServiceCompanyPageState::logoPreview() const
 {
     return m_widget->logoPreview();
