@@ -8,7 +8,7 @@ set -euo pipefail
 PROGRAM_PACKAGES=(
   cmake g++ make pkg-config git ccache ninja-build
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-image-formats-plugins libgl-dev
-  qcoro-qt6-dev nlohmann-json3-dev libsqlite3-dev sqlite3 libxlsxwriter-dev
+  qcoro-qt6-dev nlohmann-json3-dev libsqlite3-dev sqlite3 libxlsxwriter-dev libpq-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   xdg-utils fonts-dejavu-core
 )
@@ -20,6 +20,7 @@ TEST_PACKAGES=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev
   wine wine64 zip wixl wixl-data msitools
   libreoffice-calc-nogui
+  postgresql-15 postgresql-client-15
   clang-14 libclang-rt-14-dev llvm-14
 )
 
