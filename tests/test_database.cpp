@@ -7,6 +7,7 @@
 #include "data/service_company_manager.h"
 #include "data/unit_system_manager.h"
 #include "fixtures.h"
+#include "pg_cluster.h"
 #include "test_env.h"
 #include "wait_task.h"
 
@@ -21,23 +22,45 @@ class TestDatabase : public QObject
 {
     Q_OBJECT
 
+private:
+    // The rows of a test that runs on both: the local file and a team server.
+    static void backends()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("this computer") << QStringLiteral("this computer");
+        QTest::newRow("team server") << QStringLiteral("team server");
+    }
+
 private slots:
     void firstStartCreatesFolderFileAndExactSchema();
     void concurrentFirstRequestsShareOneOpening();
     void secondStartExecutesNoStatement();
     void missingTableIsCreatedOnNextStart();
     void fileThatIsNotADatabaseFailsClearly();
+    void managersReadWriteEveryKind_data() { backends(); }
     void managersReadWriteEveryKind();
+    void duplicateCreateFailsAndKeepsFirstRow_data() { backends(); }
     void duplicateCreateFailsAndKeepsFirstRow();
+    void updateAndDeleteOfMissingIdSucceed_data() { backends(); }
     void updateAndDeleteOfMissingIdSucceed();
+    void absentUnitFieldsStoreNull_data() { backends(); }
     void absentUnitFieldsStoreNull();
+    void wholeRealsComeBackAsReals_data() { backends(); }
     void wholeRealsComeBackAsReals();
     void writesWithoutConnectionFail();
+    void rowThatDoesNotConvertIsSkipped_data() { backends(); }
     void rowThatDoesNotConvertIsSkipped();
     void rowsReadAsTheirColumnMapsWouldBe_data();
     void rowsReadAsTheirColumnMapsWouldBe();
+    void batchUpdateIsAllOrNothing_data() { backends(); }
     void batchUpdateIsAllOrNothing();
+    void sqlTextInValuesIsStoredAsText_data() { backends(); }
     void sqlTextInValuesIsStoredAsText();
+    void newerTableLayoutIsRefused_data() { backends(); }
+    void newerTableLayoutIsRefused();
+    void serverGetsTheTablesInItsTypes();
+    void serverPasswordIsAskedForAndNeverShown();
+    void lostServerLosesTheStepAndConnectsAgain();
     void networkSharesAreRecognised_data();
     void networkSharesAreRecognised();
     void databaseOnNetworkShareUsesRollbackJournal();
@@ -84,7 +107,7 @@ void TestDatabase::firstStartCreatesFolderFileAndExactSchema()
         QString text = QString::fromStdString(statement);
         expected << text.left(text.lastIndexOf(QLatin1Char(';')));
     }
-    QCOMPARE(expected.size(), 8);
+    QCOMPARE(expected.size(), 9);
     QCOMPARE(sql, expected);
     QVERIFY(sql.first().startsWith("CREATE TABLE leak(\n  id TEXT PRIMARY KEY,\n  project_id    TEXT,\n"));
     QCOMPARE(query(env.dbPath(), "PRAGMA journal_mode"), QStringList{"wal"});
@@ -103,7 +126,7 @@ void TestDatabase::concurrentFirstRequestsShareOneOpening()
     for (int i = 1; i < 5; ++i)
         QCOMPARE(waitTask(std::move(requests[size_t(i)])), first);
     QCOMPARE(DBManager::openingCount(), 1);
-    QCOMPARE(query(env.dbPath(), "SELECT count(*) FROM sqlite_master WHERE type = 'table'"), QStringList{"8"});
+    QCOMPARE(query(env.dbPath(), "SELECT count(*) FROM sqlite_master WHERE type = 'table'"), QStringList{"9"});
 
     ConsoleCapture out;
     QCOMPARE(waitTask(DBManager::getDB()), first);
@@ -155,16 +178,19 @@ void TestDatabase::secondStartExecutesNoStatement()
     TestEnv env;
     {
         // The log sees the first start create the five tables, the energy, the
-        // repair and the work list export table.
+        // repair, the work list export and the layout version table, and
+        // write the version.
         StatementLog log;
         QVERIFY(waitTask(DBManager::getDB()));
         const QStringList writes = StatementLog::writes();
-        QCOMPARE(writes.size(), 9);
+        QCOMPARE(writes.size(), 11);
         QCOMPARE(writes.first(), QStringLiteral("BEGIN IMMEDIATE"));
         QVERIFY(writes[1].startsWith("CREATE TABLE leak("));
         QVERIFY(writes[5].startsWith("CREATE TABLE unit_system("));
         QVERIFY(writes[6].startsWith("CREATE TABLE project_energy("));
-        QVERIFY(writes.last().startsWith("CREATE TABLE work_list_export("));
+        QVERIFY(writes[8].startsWith("CREATE TABLE work_list_export("));
+        QVERIFY(writes[9].startsWith("CREATE TABLE schema_version("));
+        QCOMPARE(writes.last(), QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"));
     }
     waitTask(ProjectManager::createProject(fixtures::project()));
     env.restart();
@@ -222,6 +248,8 @@ void TestDatabase::fileThatIsNotADatabaseFailsClearly()
 
 void TestDatabase::managersReadWriteEveryKind()
 {
+    QFETCH(QString, backend);
+    const BackendChoice db(backend);
     TestEnv env;
     waitTask(ProjectManager::createProject(fixtures::project("P1")));
     waitTask(ProjectManager::createProject(fixtures::project("P2")));
@@ -250,6 +278,8 @@ void TestDatabase::managersReadWriteEveryKind()
 
 void TestDatabase::duplicateCreateFailsAndKeepsFirstRow()
 {
+    QFETCH(QString, backend);
+    const BackendChoice db(backend);
     TestEnv env;
     waitTask(LeakManager::createLeak(fixtures::leak("L1")));
     Leak second = fixtures::leak("L1");
@@ -262,6 +292,8 @@ void TestDatabase::duplicateCreateFailsAndKeepsFirstRow()
 
 void TestDatabase::updateAndDeleteOfMissingIdSucceed()
 {
+    QFETCH(QString, backend);
+    const BackendChoice db(backend);
     TestEnv env;
     waitTask(LeakManager::updateLeak(fixtures::leak("nope")));
     waitTask(LeakManager::deleteLeak(fixtures::leak("nope")));
@@ -270,26 +302,33 @@ void TestDatabase::updateAndDeleteOfMissingIdSucceed()
 
 void TestDatabase::absentUnitFieldsStoreNull()
 {
+    QFETCH(QString, backend);
+    const BackendChoice db(backend);
     TestEnv env;
     Leak leak = fixtures::leak();
     leak.flow_unit.reset();
     leak.cost_per_unit.reset();
     leak.operating_hour_per_year.reset();
     waitTask(LeakManager::createLeak(leak));
-    QCOMPARE(query(env.dbPath(), "SELECT quote(flow_unit) || quote(cost_per_unit) || quote(operating_hour_per_year) FROM leak"),
-             QStringList{"NULLNULLNULL"});
+    QCOMPARE(db.query(env.dbPath(), "SELECT count(*) FROM leak WHERE flow_unit IS NULL AND cost_per_unit IS NULL "
+                                    "AND operating_hour_per_year IS NULL"),
+             QStringList{"1"});
     QCOMPARE(waitTask(LeakManager::getAllLeak())->at(0), leak);
 }
 
 void TestDatabase::wholeRealsComeBackAsReals()
 {
+    QFETCH(QString, backend);
+    const BackendChoice db(backend);
     TestEnv env;
     Leak leak = fixtures::leak();
     leak.distance = 3;      // INTEGER column: stored as the integer 3
     leak.sound_level = 41.5; // INTEGER column: a fraction stays a real
     waitTask(LeakManager::createLeak(leak));
-    QCOMPARE(query(env.dbPath(), "SELECT typeof(distance) || ',' || typeof(sound_level) FROM leak"),
-             QStringList{"integer,real"});
+    QCOMPARE(db.query(env.dbPath(), "SELECT distance || ',' || sound_level FROM leak"), QStringList{"3,41.5"});
+    if (!db.server())
+        QCOMPARE(query(env.dbPath(), "SELECT typeof(distance) || ',' || typeof(sound_level) FROM leak"),
+                 QStringList{"integer,real"});
     const Leak back = waitTask(LeakManager::getAllLeak())->at(0);
     QCOMPARE(back.distance, 3.0);
     QCOMPARE(back.sound_level, 41.5);
@@ -311,13 +350,12 @@ void TestDatabase::writesWithoutConnectionFail()
 
 void TestDatabase::rowThatDoesNotConvertIsSkipped()
 {
+    QFETCH(QString, backend);
+    const BackendChoice db(backend);
     TestEnv env;
     waitTask(CustomerManager::createCustomer(fixtures::customer("A")));
     waitTask(CustomerManager::createCustomer(fixtures::customer("B")));
-    sqlite3 *db = nullptr;
-    sqlite3_open(env.dbPath().toUtf8().constData(), &db);
-    sqlite3_exec(db, "UPDATE customer SET note = NULL WHERE id = 'B'", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    db.exec(env.dbPath(), "UPDATE customer SET note = NULL WHERE id = 'B'");
     const auto customers = waitTask(CustomerManager::getAllCustomer());
     QVERIFY(customers);
     QCOMPARE(*customers, std::vector<Customer>{fixtures::customer("A")});
@@ -389,35 +427,41 @@ void TestDatabase::rowsReadAsTheirColumnMapsWouldBe()
 
 void TestDatabase::batchUpdateIsAllOrNothing()
 {
+    QFETCH(QString, backend);
+    const BackendChoice db(backend);
     TestEnv env;
     waitTask(LeakManager::createLeak(fixtures::leak("L1")));
     waitTask(LeakManager::createLeak(fixtures::leak("L2")));
     std::vector<Leak> changed{fixtures::leak("L1"), fixtures::leak("L2")};
     changed[0].note = changed[1].note = "converted";
     waitTask(LeakManager::updateLeaks(changed));
-    QCOMPARE(query(env.dbPath(), "SELECT note FROM leak"), (QStringList{"converted", "converted"}));
+    QCOMPARE(db.query(env.dbPath(), "SELECT note FROM leak ORDER BY id"), (QStringList{"converted", "converted"}));
 
-    // A failing row in the middle rolls back the rows before it.
-    sqlite3 *db = nullptr;
-    sqlite3_open(env.dbPath().toUtf8().constData(), &db);
-    sqlite3_exec(db, "CREATE TRIGGER refuse BEFORE UPDATE ON leak WHEN NEW.id = 'L2' "
-                     "BEGIN SELECT RAISE(ABORT, 'refused'); END",
-                 nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    // A failing row in the middle rolls back the rows before it: the database
+    // refuses the second (a check added by another program).
+    db.exec(env.dbPath(), db.server() ? "ALTER TABLE leak ADD CONSTRAINT refuse CHECK (id <> 'L2' OR note <> 'again')"
+                                      : "CREATE TRIGGER refuse BEFORE UPDATE ON leak WHEN NEW.id = 'L2' "
+                                        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     changed[0].note = changed[1].note = "again";
     QVERIFY_THROWS_EXCEPTION(DbError, waitTask(LeakManager::updateLeaks(changed)));
-    QCOMPARE(query(env.dbPath(), "SELECT note FROM leak"), (QStringList{"converted", "converted"}));
+    QCOMPARE(db.query(env.dbPath(), "SELECT note FROM leak ORDER BY id"), (QStringList{"converted", "converted"}));
+    // The connection is usable again at once.
+    waitTask(LeakManager::updateLeaks({fixtures::leak("L1")}));
 }
 
 void TestDatabase::sqlTextInValuesIsStoredAsText()
 {
+    QFETCH(QString, backend);
+    const BackendChoice db(backend);
     TestEnv env;
     Project p = fixtures::project("x'); DROP TABLE leak; --");
     p.name = "Robert'); DROP TABLE project;--";
     waitTask(ProjectManager::createProject(p));
     waitTask(ProjectManager::deleteProject(fixtures::project("' OR '1'='1")));
     QCOMPARE(waitTask(ProjectManager::getAllProject())->at(0), p);
-    QCOMPARE(query(env.dbPath(), "SELECT count(*) FROM sqlite_master WHERE type = 'table'"), QStringList{"8"});
+    QCOMPARE(db.query(env.dbPath(), db.server() ? "SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"
+                                                : "SELECT count(*) FROM sqlite_master WHERE type = 'table'"),
+             QStringList{"9"});
 }
 
 void TestDatabase::networkSharesAreRecognised_data()
@@ -514,4 +558,117 @@ void TestDatabase::readOnlyDatabaseIsShownAndRefusesWrites()
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)
+void TestDatabase::newerTableLayoutIsRefused()
+{
+    QFETCH(QString, backend);
+    const BackendChoice db(backend);
+    TestEnv env;
+    QVERIFY(waitTask(DBManager::getDB()));
+    QCOMPARE(db.query(env.dbPath(), "SELECT version FROM schema_version"), QStringList{"1"});
+    db.exec(env.dbPath(), "UPDATE schema_version SET version = 99");
+    env.restart();
+    QCOMPARE(waitTask(DBManager::getDB()), nullptr);
+    QVERIFY2(DBManager::lastError().contains("newer version of VXR (table layout 99, this program knows 1)"),
+             qPrintable(DBManager::lastError()));
+    QVERIFY_THROWS_EXCEPTION(DbError, waitTask(ProjectManager::createProject(fixtures::project())));
+    QCOMPARE(db.query(env.dbPath(), "SELECT count(*) FROM project"), QStringList{"0"});
+}
+
+void TestDatabase::serverGetsTheTablesInItsTypes()
+{
+    const BackendChoice db(QStringLiteral("team server"));
+    TestEnv env;
+    ConsoleCapture out;
+    QVERIFY(waitTask(DBManager::getDB()));
+    const PgCluster &cluster = PgCluster::shared();
+    QCOMPARE(out.lines(), QStringList{QStringLiteral("Database :postgresql://postgres@%1:%2/vxr_test")
+                                          .arg(cluster.socketFolder())
+                                          .arg(cluster.port())});
+    QStringList tables;
+    for (const auto &name : DBManager::tableNames())
+        tables << QString::fromStdString(name);
+    for (const auto &extra : DBManager::extraTables())
+        tables << QString::fromStdString(extra.name);
+    tables.sort();
+    QCOMPARE(db.query({}, "SELECT tablename FROM pg_tables WHERE schemaname = 'public' ORDER BY tablename"), tables);
+    const QStringList leakColumns = db.query(
+        {}, "SELECT column_name || ' ' || data_type FROM information_schema.columns WHERE table_name = 'leak' "
+            "ORDER BY ordinal_position");
+    QCOMPARE(leakColumns.size(), 25);
+    QCOMPARE(leakColumns.first(), QStringLiteral("id text"));
+    QVERIFY(leakColumns.contains("distance numeric"));
+    QVERIFY(leakColumns.contains("pressure double precision"));
+    QCOMPARE(db.query({}, "SELECT version FROM schema_version"), QStringList{"1"});
+
+    // The next start finds everything and changes nothing.
+    env.restart();
+    QVERIFY(waitTask(DBManager::getDB()));
+    QCOMPARE(db.query({}, "SELECT count(*) FROM schema_version"), QStringList{"1"});
+}
+
+void TestDatabase::serverPasswordIsAskedForAndNeverShown()
+{
+    const BackendChoice db(QStringLiteral("team server"));
+    TestEnv env;
+    const PgCluster &cluster = PgCluster::shared();
+    qputenv("PGPASSFILE", QByteArray("/nonexistent/pgpass"));
+    const auto noPasswordFile = qScopeGuard([] { qunsetenv("PGPASSFILE"); });
+
+    qputenv("VXR_DATABASE_URL", QByteArray::fromStdString(cluster.tcpUri("vxr_test", "postgres")));
+    QCOMPARE(waitTask(DBManager::getDB()), nullptr);
+    QVERIFY(DBManager::passwordNeeded());
+    DBManager::setPassword(QStringLiteral("wrong"));
+    QCOMPARE(waitTask(DBManager::getDB()), nullptr);
+    QVERIFY2(DBManager::lastError().contains("password authentication failed"), qPrintable(DBManager::lastError()));
+    DBManager::setPassword(QStringLiteral("admin"));
+    QVERIFY(waitTask(DBManager::getDB()));
+    QVERIFY(!DBManager::passwordNeeded());
+
+    // A password in the URI works and is never printed.
+    env.restart();
+    qputenv("VXR_DATABASE_URL", QByteArray::fromStdString(cluster.tcpUri("vxr_test", "postgres", "admin")));
+    ConsoleCapture out;
+    QVERIFY(waitTask(DBManager::getDB()));
+    waitTask(ProjectManager::createProject(fixtures::project()));
+    QCOMPARE(out.lines().first(), QStringLiteral("Database :postgresql://postgres@127.0.0.1:%1/vxr_test").arg(cluster.port()));
+    for (const QString &line : out.lines())
+        QVERIFY2(!line.contains("admin"), qPrintable(line));
+    QVERIFY(!QFileInfo::exists(env.appPath() + "/vxr.ini"));
+}
+
+void TestDatabase::lostServerLosesTheStepAndConnectsAgain()
+{
+    const BackendChoice db(QStringLiteral("team server"));
+    TestEnv env;
+    PgCluster &cluster = PgCluster::shared();
+    waitTask(ProjectManager::createProject(fixtures::project("P1")));
+
+    // The connection is cut in the middle of a batch of an import: nothing of
+    // the batch is stored.
+    LeakManager::openBatch();
+    waitTask(LeakManager::createLeak(fixtures::leak("L1", "P1")));
+    cluster.exec("postgres", "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = 'VXR'");
+    try {
+        waitTask(LeakManager::createLeak(fixtures::leak("L2", "P1")));
+        QFAIL("a write on a lost connection succeeded");
+    } catch (const DbError &error) {
+        QVERIFY2(QString(error.what()).contains("connection to the team server was lost"), error.what());
+    }
+    QVERIFY_THROWS_EXCEPTION(DbError, LeakManager::closeBatch());
+    QCOMPARE(db.query({}, "SELECT count(*) FROM leak"), QStringList{"0"});
+
+    // The next action connects again.
+    QCOMPARE(waitTask(LeakManager::getAllLeak())->size(), size_t(0));
+    QCOMPARE(DBManager::openingCount(), 2);
+
+    // The server down: the step fails clearly; up again: work goes on.
+    cluster.stop();
+    auto restart = qScopeGuard([&] { cluster.start(); });
+    QVERIFY_THROWS_EXCEPTION(DbError, waitTask(ProjectManager::createProject(fixtures::project("P2"))));
+    cluster.start();
+    restart.dismiss();
+    waitTask(ProjectManager::createProject(fixtures::project("P2")));
+    QCOMPARE(db.query({}, "SELECT id FROM project ORDER BY id"), (QStringList{"P1", "P2"}));
+}
+
 #include "test_database.moc"

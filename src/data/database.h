@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -12,18 +13,33 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-// An error reported by SQLite; what() is SQLite's own message (for a read-only
-// file followed by what the user can do).
+namespace pg {
+class Connection;
+}
+
+// An error reported by the database; what() is its own message (for a
+// read-only file followed by what the user can do).
 class DbError : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
 };
 
+// The team server asked for a password and none was given (nor found in the
+// password file).
+class DbPasswordNeeded : public DbError
+{
+public:
+    using DbError::DbError;
+};
+
 class Statement;
 
-// One open SQLite connection (RAII). Not copyable. Used from one thread only
-// (SQLite is asked for no locking of its own).
+// One open database connection (RAII): the local SQLite file, or a PostgreSQL
+// server shared by a team. Both take the same SQL (SQLite's `?` placeholders,
+// standard statements; the few differences are asked with isServer()). Not
+// copyable. Used from one thread only (SQLite is asked for no locking of its
+// own).
 class Database
 {
 public:
@@ -37,6 +53,15 @@ public:
     // no lock, no shared-memory file, so also in a folder this user may not
     // write. Throws DbError.
     Database(const QString &path, ReadOnly);
+    // A team server by libpq connection string or URI; `password`, when not
+    // empty, is used instead of the string's or the password file's. Throws
+    // DbError (DbPasswordNeeded when the server wants a password).
+    struct Server
+    {
+        std::string conninfo;
+        std::string password;
+    };
+    explicit Database(const Server &server);
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
@@ -59,10 +84,10 @@ public:
     template<typename F>
     void transaction(F &&work)
     {
-        exec("BEGIN IMMEDIATE");
+        begin();
         try {
             work();
-            exec("COMMIT");
+            commit();
         } catch (...) {
             rollback();
             throw;
@@ -70,14 +95,21 @@ public:
     }
 
     sqlite3 *handle() const { return m_db; }
+    // The server connection, or nullptr for the local file.
+    pg::Connection *server() const { return m_server.get(); }
+    bool isServer() const { return m_server != nullptr; }
+    // True when the server connection is lost: it takes no more statements.
+    bool broken() const;
     // True when the file could be opened for reading only (no write
     // permission); every write then fails with advice in its message.
     bool readOnly() const;
+    bool hasTable(const std::string &name);
     [[noreturn]] void fail(const std::string &context = {}) const;
 
 private:
     void rollback() noexcept;
     sqlite3 *m_db = nullptr;
+    std::unique_ptr<pg::Connection> m_server;
 };
 
 // A prepared statement with typed binds (1-based) and column-map rows.
@@ -116,8 +148,13 @@ public:
     ColumnMap row() const;
 
 private:
+    struct ServerQuery;
+    // On a server the statement runs at its first step or the first question
+    // about its columns, with the values bound until then.
+    ServerQuery &ran() const;
     Database *m_db;
     sqlite3_stmt *m_stmt = nullptr;
+    std::unique_ptr<ServerQuery> m_server;
 };
 
 // Quotes an SQL identifier (table or column name) for use in statement text.

@@ -1,6 +1,8 @@
 #include "data/db_manager.h"
 
+#include "data/database_location.h"
 #include "data/network_folder.h"
+#include "data/pg_connection.h"
 #include "data/storage_manager.h"
 #include "utils/console.h"
 
@@ -8,16 +10,26 @@
 #include <QFileInfo>
 
 #include <algorithm>
-
-#include <sqlite3.h>
+#include <regex>
 
 namespace {
+
+// The tables' layout this program writes; schema_version holds it. A program
+// that finds a higher number refuses the database rather than write rows an
+// older layout does not describe.
+constexpr int kSchemaVersion = 1;
 
 struct Connection
 {
     std::unique_ptr<Database> db;
     QString lastError;
     int openings = 0;
+    // The team server's password as typed at start: kept in memory only.
+    std::string password;
+    bool passwordNeeded = false;
+    // After the team server failed at start, the user chose this computer's
+    // database for the rest of the run.
+    bool localForThisRun = false;
 };
 
 Connection &connection()
@@ -28,9 +40,71 @@ Connection &connection()
 
 bool tableExists(Database &db, const std::string &name)
 {
-    Statement st(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
-    st.bind(1, ColumnMap(name));
-    return st.step();
+    return db.hasTable(name);
+}
+
+// A CREATE TABLE statement in the server's types. SQLite's INTEGER column
+// keeps a whole number as an integer and a fraction as it is (a sound level of
+// 41.5 dB): NUMERIC does both, where PostgreSQL's INTEGER would refuse the
+// fraction. SQLite's REAL is a double, PostgreSQL's a float.
+std::string forServer(const std::string &statement)
+{
+    static const std::regex integer("\\bINTEGER\\b");
+    static const std::regex real("\\bREAL\\b");
+    return std::regex_replace(std::regex_replace(statement, integer, "NUMERIC"), real, "DOUBLE PRECISION");
+}
+
+// Makes the missing tables (all in one transaction, so a failure leaves no
+// half-made schema and the next start repairs a database that lacks a table)
+// and checks the layout's version.
+void ensureSchema(Database &db)
+{
+    // A database that has its tables is only read: the write transaction is
+    // begun only when one is missing.
+    const auto &names = DBManager::tableNames();
+    const auto &extras = DBManager::extraTables();
+    const bool complete =
+        std::all_of(names.begin(), names.end(), [&](const std::string &name) { return tableExists(db, name); })
+        && std::all_of(extras.begin(), extras.end(),
+                       [&](const DBManager::ExtraTable &extra) { return tableExists(db, extra.name); });
+    if (!complete) {
+        db.transaction([&] {
+            // Two programs meeting an empty server at once: one makes the
+            // tables, the other waits and then finds them.
+            if (db.isServer())
+                db.exec("SELECT pg_advisory_xact_lock(5642001)");
+            const auto &statements = DBManager::schema();
+            for (size_t i = 0; i < statements.size(); ++i) {
+                if (!tableExists(db, names[i]))
+                    db.exec(db.isServer() ? forServer(statements[i]) : statements[i]);
+            }
+            for (const DBManager::ExtraTable &extra : extras) {
+                if (tableExists(db, extra.name))
+                    continue;
+                db.exec(db.isServer() ? forServer(extra.statement) : extra.statement);
+                if (extra.name == "schema_version") {
+                    Statement st(db, "INSERT INTO schema_version (version) VALUES (?)");
+                    st.bind(1, ColumnMap(kSchemaVersion));
+                    st.run();
+                }
+            }
+        });
+    }
+    DBManager::checkSchemaVersion(db);
+}
+
+std::unique_ptr<Database> openServer(const std::string &conninfo, const std::string &password)
+{
+    auto db = std::make_unique<Database>(Database::Server{conninfo, password});
+    ensureSchema(*db);
+    return db;
+}
+
+// What the program connects to this run: the server's connection string, or
+// empty for this computer's file.
+std::string activeConninfo()
+{
+    return connection().localForThisRun ? std::string() : database_location::conninfo();
 }
 
 // For a file that cannot be written: all five tables must be there already.
@@ -78,27 +152,7 @@ std::unique_ptr<Database> open(const QString &path)
         // and an import of hundreds of leaks is not hundreds of disk flushes.
         db->exec("PRAGMA synchronous=NORMAL");
     }
-    // A file that has its tables is only read: the write transaction is
-    // begun only when one is missing.
-    const auto &names = DBManager::tableNames();
-    const auto &extras = DBManager::extraTables();
-    const bool complete =
-        std::all_of(names.begin(), names.end(), [&](const std::string &name) { return tableExists(*db, name); })
-        && std::all_of(extras.begin(), extras.end(),
-                       [&](const DBManager::ExtraTable &extra) { return tableExists(*db, extra.name); });
-    if (!complete) {
-        db->transaction([&] {
-            const auto &statements = DBManager::schema();
-            for (size_t i = 0; i < statements.size(); ++i) {
-                if (!tableExists(*db, names[i]))
-                    db->exec(statements[i]);
-            }
-            for (const DBManager::ExtraTable &extra : extras) {
-                if (!tableExists(*db, extra.name))
-                    db->exec(extra.statement);
-            }
-        });
-    }
+    ensureSchema(*db);
     return db;
 }
 
@@ -224,13 +278,18 @@ const std::vector<DBManager::ExtraTable> &DBManager::extraTables()
          "  exported_at TEXT NOT NULL,\n"
          "  PRIMARY KEY (export_id, leak_id)\n"
          ");\n"},
+        // The number of the tables' layout (one row).
+        {"schema_version",
+         "CREATE TABLE schema_version(\n"
+         "  version INTEGER NOT NULL\n"
+         ");\n"},
     };
     return tables;
 }
 
 bool DBManager::hasTable(Database &db, const std::string &name)
 {
-    return tableExists(db, name);
+    return db.hasTable(name);
 }
 
 QString DBManager::databasePath()
@@ -238,24 +297,78 @@ QString DBManager::databasePath()
     return StorageManager::appPath() + QStringLiteral("/vxr.db");
 }
 
+void DBManager::checkSchemaVersion(Database &db)
+{
+    if (!db.hasTable("schema_version"))
+        return; // a read-only file from before the version was kept
+    Statement st(db, "SELECT max(version) FROM schema_version");
+    if (!st.step() || st.kind(0) != Statement::Kind::Integer)
+        return;
+    const qint64 version = st.integer(0);
+    if (version > kSchemaVersion)
+        throw DbError("The database was last changed by a newer version of VXR (table layout " + std::to_string(version)
+                      + ", this program knows " + std::to_string(kSchemaVersion)
+                      + "). Install the newer version on this computer, then start the program again.");
+}
+
+int DBManager::schemaVersion()
+{
+    return kSchemaVersion;
+}
+
+QString DBManager::location()
+{
+    const std::string conninfo = activeConninfo();
+    return conninfo.empty() ? databasePath() : QString::fromStdString(pg::withoutPassword(conninfo));
+}
+
+bool DBManager::isTeamServer()
+{
+    return !activeConninfo().empty();
+}
+
 QCoro::Task<Database *> DBManager::getDB()
 {
-    const QString path = databasePath();
-    console::print(QStringLiteral("Database :") + path);
+    const std::string conninfo = activeConninfo();
+    console::print(QStringLiteral("Database :") + location());
     Connection &c = connection();
+    // A connection the server dropped is replaced at the next request.
+    if (c.db && c.db->broken())
+        c.db.reset();
     if (c.db)
         co_return c.db.get();
     // Opening runs to its end without suspending, so requests that arrive
     // while it is under way cannot exist: all of them share this one opening.
     try {
-        c.db = open(path);
+        c.passwordNeeded = false;
+        c.db = conninfo.empty() ? open(databasePath()) : openServer(conninfo, c.password);
         ++c.openings;
         c.lastError.clear();
+    } catch (const DbPasswordNeeded &e) {
+        c.passwordNeeded = true;
+        c.lastError = QString::fromStdString(e.what());
+        console::print(c.lastError);
     } catch (const std::exception &e) {
         c.lastError = QString::fromStdString(e.what());
         console::print(c.lastError);
     }
     co_return c.db.get();
+}
+
+bool DBManager::passwordNeeded()
+{
+    return connection().passwordNeeded;
+}
+
+void DBManager::setPassword(const QString &password)
+{
+    connection().password = password.toStdString();
+}
+
+void DBManager::useThisComputerForThisRun()
+{
+    close();
+    connection().localForThisRun = true;
 }
 
 Database *DBManager::heldConnection()
@@ -283,8 +396,7 @@ void DBManager::close()
 void DBManager::resetForTesting()
 {
     close();
-    connection().lastError.clear();
-    connection().openings = 0;
+    connection() = Connection{};
 }
 
 int DBManager::openingCount()

@@ -12,7 +12,8 @@
 #include <vector>
 
 // Owns the one database connection of the run: "vxr.db" in the application
-// folder, opened on the first request and shared by every later one.
+// folder, or the team server when one is chosen (database_location.h), opened
+// on the first request and shared by every later one.
 class DBManager
 {
 public:
@@ -31,9 +32,27 @@ public:
     static const std::vector<ExtraTable> &extraTables();
     static bool hasTable(Database &db, const std::string &name);
 
+    // Throws DbError when the database holds a newer table layout than this
+    // program's.
+    static void checkSchemaVersion(Database &db);
+    static int schemaVersion();
+
     // Yields the shared connection, or nullptr when it could not be opened.
-    // Prints "Database :" and the path on every call.
+    // Prints "Database :" and the path (or the server, without its password)
+    // on every call. A server connection found lost is opened again.
     static QCoro::Task<Database *> getDB();
+
+    // The file's path, or the team server's URI without its password.
+    static QString location();
+    static bool isTeamServer();
+
+    // True when the last opening failed because the server wants a password.
+    static bool passwordNeeded();
+    // The team server's password for the rest of the run (memory only).
+    static void setPassword(const QString &password);
+    // After the team server failed at start: this computer's database for the
+    // rest of the run.
+    static void useThisComputerForThisRun();
 
     // The connection when one is held, without opening one or printing.
     static Database *heldConnection();

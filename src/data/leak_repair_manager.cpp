@@ -54,7 +54,9 @@ void LeakRepairManager::write(Database &db, const QString &leakId, const LeakRep
         removeLeak(db, leakId);
         return;
     }
-    Statement st(db, "INSERT OR REPLACE INTO leak_repair (leak_id, state, date, comment) VALUES (?, ?, ?, ?)");
+    Statement st(db, "INSERT INTO leak_repair (leak_id, state, date, comment) VALUES (?, ?, ?, ?) "
+                     "ON CONFLICT (leak_id) DO UPDATE SET state = excluded.state, date = excluded.date, "
+                     "comment = excluded.comment");
     st.bind(1, leakId);
     bindColumns(st, 2, repair);
     st.run();

@@ -32,7 +32,9 @@ void ProjectEnergyManager::write(Database &db, const QString &projectId, const P
 {
     tableops::checkFinite("specific_power", ColumnMap(energy.specific_power));
     tableops::checkFinite("co2_factor", ColumnMap(energy.co2_factor));
-    Statement st(db, "INSERT OR REPLACE INTO project_energy (project_id, specific_power, co2_factor) VALUES (?, ?, ?)");
+    Statement st(db, "INSERT INTO project_energy (project_id, specific_power, co2_factor) VALUES (?, ?, ?) "
+                     "ON CONFLICT (project_id) DO UPDATE SET specific_power = excluded.specific_power, "
+                     "co2_factor = excluded.co2_factor");
     st.bind(1, projectId);
     st.bind(2, ColumnMap(energy.specific_power));
     st.bind(3, ColumnMap(energy.co2_factor));

@@ -32,9 +32,13 @@ QCoro::Task<> WorkListExportManager::record(QString exportId, QString projectId,
         }
         // The project's latest exports are kept; a list of an older one is
         // read back as one of no known export.
+        // Exports of the same second go by the order they were written in:
+        // SQLite's row number, the server's writing transaction.
+        const std::string written = db.isServer() ? "xmin::text::bigint" : "rowid";
         Statement prune(db, "DELETE FROM work_list_export WHERE project_id = ? AND export_id NOT IN (SELECT export_id "
                             "FROM work_list_export WHERE project_id = ? GROUP BY export_id ORDER BY "
-                            "MAX(CAST(exported_at AS INTEGER)) DESC, MAX(rowid) DESC LIMIT ?)");
+                            "MAX(CAST(exported_at AS BIGINT)) DESC, MAX("
+                                + written + ") DESC LIMIT ?)");
         prune.bind(1, projectId);
         prune.bind(2, projectId);
         prune.bind(3, ColumnMap(kKeptExports));
