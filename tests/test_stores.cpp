@@ -3,6 +3,7 @@
 #include "data/storage_manager.h"
 #include "data/unit_system_manager.h"
 #include "fixtures.h"
+#include "pg_cluster.h"
 #include "sql.h"
 #include "state/stores.h"
 #include "test_env.h"
@@ -20,25 +21,55 @@ class TestStores : public QObject
 {
     Q_OBJECT
 
+private:
+    // The rows of a test that runs on both: the local file and a team server.
+    static void backends()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("this computer") << QStringLiteral("this computer");
+        QTest::newRow("team server") << QStringLiteral("team server");
+    }
+
 private slots:
     void firstStartLoadsEmptyStores();
+    void initialLoadingPrintsAndFillsStores_data() { backends(); }
     void initialLoadingPrintsAndFillsStores();
+    void leakCountsFollowLoadCreateDelete_data() { backends(); }
     void leakCountsFollowLoadCreateDelete();
     void findLeakByIdIsExact();
     void updateOfUnknownIdFailsAndKeepsCache();
     void deleteNoNotifyThenNofityNotifiesOnce();
     void writeWithoutConnectionFailsAndKeepsCache();
+    void failedDatabaseWriteKeepsCache_data() { backends(); }
     void failedDatabaseWriteKeepsCache();
+    void batchUpdateChangesCacheOnlyOnSuccess_data() { backends(); }
     void batchUpdateChangesCacheOnlyOnSuccess();
+    void writeBatchCommitsTogetherOrUndoesCache_data() { backends(); }
     void writeBatchCommitsTogetherOrUndoesCache();
     void nonFiniteNumbersAreNeverWritten_data();
     void nonFiniteNumbersAreNeverWritten();
+    void unreadableRowIsSkippedNotTheTable_data() { backends(); }
     void unreadableRowIsSkippedNotTheTable();
     void isMetricSystem_data();
     void isMetricSystem();
     void otherStoresNotifyOnEveryChange();
     void ensureMakesMissingDefaultsUntilWritten();
 };
+
+// Makes the database refuse updates of a leak (of `id`, or of any) with
+// `message`, as a failing disk or another program's rule would.
+static void refuseLeakUpdates(const BackendChoice &db, const QString &dbPath, const QString &id, const QString &message)
+{
+    if (!db.server()) {
+        db.exec(dbPath, QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON leak %1 BEGIN SELECT RAISE(ABORT, '%2'); END")
+                            .arg(id.isEmpty() ? QString() : "WHEN NEW.id = '" + id + "'", message));
+        return;
+    }
+    db.exec(dbPath, QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                                   "$$ BEGIN RAISE EXCEPTION '%2'; END $$; "
+                                   "CREATE TRIGGER refuse BEFORE UPDATE ON leak FOR EACH ROW %1 EXECUTE FUNCTION refuse()")
+                        .arg(id.isEmpty() ? QString() : "WHEN (NEW.id = '" + id + "')", message));
+}
 
 void TestStores::firstStartLoadsEmptyStores()
 {
@@ -55,6 +86,8 @@ void TestStores::firstStartLoadsEmptyStores()
 
 void TestStores::initialLoadingPrintsAndFillsStores()
 {
+    QFETCH(QString, backend);
+    const BackendChoice db(backend);
     TestEnv env;
     waitTask(stores::get<ProjectState>().createProject(fixtures::project()));
     waitTask(stores::get<CustomerState>().createCustomer(fixtures::customer()));
@@ -74,6 +107,8 @@ void TestStores::initialLoadingPrintsAndFillsStores()
 
 void TestStores::leakCountsFollowLoadCreateDelete()
 {
+    QFETCH(QString, backend);
+    const BackendChoice db(backend);
     TestEnv env;
     for (auto [id, project] : {std::pair{"L1", "P"}, {"L2", "P"}, {"L3", "Q"}})
         waitTask(LeakManager::createLeak(fixtures::leak(id, project)));
@@ -174,10 +209,12 @@ void TestStores::writeWithoutConnectionFailsAndKeepsCache()
 
 void TestStores::failedDatabaseWriteKeepsCache()
 {
+    QFETCH(QString, backend);
+    const BackendChoice db(backend);
     TestEnv env;
     auto &leaks = stores::get<LeakState>();
     waitTask(leaks.createLeakNoNotify(fixtures::leak("L1")));
-    QVERIFY(sql::run(env.dbPath(), "CREATE TRIGGER refuse BEFORE UPDATE ON leak BEGIN SELECT RAISE(ABORT, 'disk says no'); END"));
+    refuseLeakUpdates(db, env.dbPath(), {}, "disk says no");
     Leak changed = fixtures::leak("L1");
     changed.location = "Changed";
     QSignalSpy spy(&leaks, &Store::changed);
@@ -193,6 +230,8 @@ void TestStores::failedDatabaseWriteKeepsCache()
 
 void TestStores::batchUpdateChangesCacheOnlyOnSuccess()
 {
+    QFETCH(QString, backend);
+    const BackendChoice db(backend);
     TestEnv env;
     auto &leaks = stores::get<LeakState>();
     waitTask(leaks.createLeakNoNotify(fixtures::leak("L1")));
@@ -202,8 +241,7 @@ void TestStores::batchUpdateChangesCacheOnlyOnSuccess()
     waitTask(leaks.updateLeaksNoNotify(batch));
     QCOMPARE(leaks.findLeakByID("L2")->pressure, 94.27);
 
-    QVERIFY(sql::run(env.dbPath(), "CREATE TRIGGER refuse BEFORE UPDATE ON leak WHEN NEW.id = 'L2' "
-                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    refuseLeakUpdates(db, env.dbPath(), "L2", "refused");
     batch[0].pressure = batch[1].pressure = 1;
     QVERIFY_THROWS_EXCEPTION(DbError, waitTask(leaks.updateLeaksNoNotify(batch)));
     QCOMPARE(leaks.findLeakByID("L1")->pressure, 94.27);
@@ -213,14 +251,16 @@ void TestStores::batchUpdateChangesCacheOnlyOnSuccess()
     QVERIFY_THROWS_EXCEPTION(StoreError, waitTask(leaks.updateLeaksNoNotify(batch)));
 }
 
-static int committedLeaks(const QString &dbPath)
+static int committedLeaks(const BackendChoice &db, const QString &dbPath)
 {
     // A connection of its own sees committed rows only.
-    return int(sql::count(dbPath, QStringLiteral("SELECT count(*) FROM leak")));
+    return db.query(dbPath, QStringLiteral("SELECT count(*) FROM leak")).value(0).toInt();
 }
 
 void TestStores::writeBatchCommitsTogetherOrUndoesCache()
 {
+    QFETCH(QString, backend);
+    const BackendChoice db(backend);
     TestEnv env;
     auto &leaks = stores::get<LeakState>();
     waitTask(leaks.createLeakNoNotify(fixtures::leak("L0", "P")));
@@ -231,9 +271,9 @@ void TestStores::writeBatchCommitsTogetherOrUndoesCache()
     leaks.beginBatch();
     waitTask(leaks.createLeakNoNotify(fixtures::leak("L1", "P")));
     waitTask(leaks.updateLeakNoNotify(changed));
-    QCOMPARE(committedLeaks(env.dbPath()), 1);
+    QCOMPARE(committedLeaks(db, env.dbPath()), 1);
     leaks.commitBatch();
-    QCOMPARE(committedLeaks(env.dbPath()), 2);
+    QCOMPARE(committedLeaks(db, env.dbPath()), 2);
     leaks.commitBatch(); // no batch open: nothing happens
 
     // SQLite drops a transaction after some errors (a full disk): the commit
@@ -256,11 +296,11 @@ void TestStores::writeBatchCommitsTogetherOrUndoesCache()
     QCOMPARE(leaks.leakList().size(), size_t(2));
     QCOMPARE(leaks.leakCount("P"), 2);
     QCOMPARE(leaks.leakCount("Q"), 0);
-    QCOMPARE(committedLeaks(env.dbPath()), 2);
+    QCOMPARE(committedLeaks(db, env.dbPath()), 2);
 
     // Later writes commit on their own again.
     waitTask(leaks.createLeakNoNotify(fixtures::leak("L4", "Q")));
-    QCOMPARE(committedLeaks(env.dbPath()), 3);
+    QCOMPARE(committedLeaks(db, env.dbPath()), 3);
 }
 
 void TestStores::isMetricSystem_data()
@@ -358,10 +398,12 @@ void TestStores::nonFiniteNumbersAreNeverWritten()
 // row, with a console line, not every leak of every project.
 void TestStores::unreadableRowIsSkippedNotTheTable()
 {
+    QFETCH(QString, backend);
+    const BackendChoice db(backend);
     TestEnv env;
     for (const char *id : {"L1", "L2", "L3"})
         waitTask(LeakManager::createLeak(fixtures::leak(id, "P1")));
-    QVERIFY(sql::run(env.dbPath(), "UPDATE leak SET calculate_costs = NULL WHERE id = 'L2'"));
+    db.exec(env.dbPath(), "UPDATE leak SET calculate_costs = NULL WHERE id = 'L2'");
     env.restart();
     auto &leaks = stores::get<LeakState>();
 
