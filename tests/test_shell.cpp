@@ -1,8 +1,13 @@
 // The application shell: route table, navigation stack, the page frame with
 // its side menu, the help page, and the root's start-up.
 
+#include "data/db_manager.h"
+#include "data/project_manager.h"
 #include "fake_services.h"
+#include "fixtures.h"
+#include "pg_cluster.h"
 #include "test_env.h"
+#include "wait_task.h"
 
 #include "my_app/init.h"
 #include "my_app/my_app.h"
@@ -132,6 +137,7 @@ private Q_SLOTS:
 
     void myApp_chineseTextFallsBackToTheShippedFont();
     void myApp_startsUpAndRebuildsAfterTheDelay();
+    void myApp_teamServerAsksForThePasswordOrOffersThisComputer();
 
 private:
     std::unique_ptr<FakePlatform> m_fakes;
@@ -699,6 +705,58 @@ void TestShell::myApp_startsUpAndRebuildsAfterTheDelay()
     QCOMPARE(console.count(QStringLiteral("my_app build......")), 1);
     QTRY_VERIFY(unitSystemLoaded.count() >= 1);
     Init::setDelayForTesting(std::chrono::milliseconds(3000));
+}
+
+void TestShell::myApp_teamServerAsksForThePasswordOrOffersThisComputer()
+{
+    const BackendChoice db(QStringLiteral("team server"));
+    TestEnv env;
+    waitTask(ProjectManager::createProject(fixtures::project("TEAM")));
+    env.restart();
+    qputenv("VXR_DATABASE_URL", "");
+    waitTask(ProjectManager::createProject(fixtures::project("LOCAL")));
+    env.restart();
+    qputenv("PGPASSFILE", QByteArray("/nonexistent/pgpass"));
+    const auto noPasswordFile = qScopeGuard([] { qunsetenv("PGPASSFILE"); });
+    FakeDialogs &dialogs = *m_fakes->dialogs;
+
+    // The server wants a password: asked for, then the team's projects load.
+    const std::string uri = PgCluster::shared().tcpUri("vxr_test", "postgres");
+    qputenv("VXR_DATABASE_URL", QByteArray::fromStdString(uri));
+    {
+        MyApp app;
+        app.show();
+        QTRY_COMPARE(dialogs.openTitles(), QStringList{"Team server password"});
+        QCOMPARE(dialogs.shown().last().content,
+                 QStringLiteral("The team server %1 needs your password. It is kept only until the program ends.")
+                     .arg(QString::fromStdString(uri)));
+        dialogs.typePassword(QStringLiteral("admin"));
+        dialogs.press(QStringLiteral("Connect"));
+        auto &projects = stores::get<ProjectState>();
+        QTRY_COMPARE(projects.projectList().size(), size_t(1));
+        QCOMPARE(projects.projectList().front().id, QStringLiteral("TEAM"));
+        QCOMPARE(dialogs.shown().size(), 1);
+    }
+
+    // Out of reach: the reason is shown; this computer's database on request.
+    env.restart();
+    dialogs.clear();
+    qputenv("VXR_DATABASE_URL", "postgresql://someone@127.0.0.1:1/vxr");
+    MyApp app;
+    app.show();
+    QTRY_COMPARE(dialogs.openTitles(), QStringList{"Team server unreachable"});
+    const QString content = dialogs.shown().last().content;
+    QVERIFY2(content.startsWith("The team server postgresql://someone@127.0.0.1:1/vxr cannot be used: "),
+             qPrintable(content));
+    QVERIFY2(content.contains("Connection refused"), qPrintable(content));
+    QCOMPARE(dialogs.shown().last().buttons, (QStringList{"Try again", "Work on this computer"}));
+    dialogs.press(QStringLiteral("Try again"));
+    QTRY_COMPARE(dialogs.openTitles(), QStringList{"Team server unreachable"});
+    dialogs.press(QStringLiteral("Work on this computer"));
+    auto &projects = stores::get<ProjectState>();
+    QTRY_COMPARE(projects.projectList().size(), size_t(1));
+    QCOMPARE(projects.projectList().front().id, QStringLiteral("LOCAL"));
+    QCOMPARE(DBManager::location(), env.dbPath());
 }
 
 QTEST_MAIN(TestShell)

@@ -1,5 +1,7 @@
 #include "my_app/my_app.h"
 
+#include "data/db_manager.h"
+#include "my_app/database_start.h"
 #include "my_app/init.h"
 #include "my_app/navigator.h"
 #include "my_app/theme.h"
@@ -16,8 +18,15 @@
 MyApp::MyApp(QWidget *parent) : QWidget(parent)
 {
     theme::installCjkFallback();
-    stores::initialLoading();
+    if (!DBManager::isTeamServer()) {
+        stores::initialLoading();
+        build();
+        return;
+    }
+    // A team server may ask for a password or be out of reach: the window is
+    // there first, to show the dialogs over it.
     build();
+    flows::detach(database_start::connectAndLoad());
 }
 
 void MyApp::build()

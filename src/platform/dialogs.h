@@ -42,6 +42,12 @@ public:
     virtual QCoro::Task<std::optional<int>> showChoice(const QString &title, const QStringList &items,
                                                        const QString &chooseText) = 0;
 
+    // Shows `content` above a field whose text is hidden (a password), with
+    // "Cancel" and `okText`: pressing `okText` (or Return in the field) yields
+    // the text typed; "Cancel", a click beside it and Escape give no answer.
+    virtual QCoro::Task<std::optional<QString>> showPassword(const QString &title, const QString &content,
+                                                             const QString &okText) = 0;
+
     // Shows a progress dialog: the title and a spinning indicator, no buttons.
     // Neither a click beside it nor Escape closes it; its opener closes it with
     // closeTopMost() once the work under it has ended.

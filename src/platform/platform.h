@@ -47,6 +47,11 @@ inline QCoro::Task<std::optional<int>> showChoice(const QString &title, const QS
 {
     return dialogs().showChoice(title, items, chooseText);
 }
+inline QCoro::Task<std::optional<QString>> showPassword(const QString &title, const QString &content,
+                                                        const QString &okText)
+{
+    return dialogs().showPassword(title, content, okText);
+}
 inline void showProgress(const QString &title)
 {
     dialogs().showProgress(title);

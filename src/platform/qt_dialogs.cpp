@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -205,6 +206,54 @@ QCoro::Task<std::optional<int>> QtDialogs::showChoice(const QString &title, cons
     if (!result->answer)
         co_return std::nullopt;
     co_return result->answer->toInt();
+}
+
+QCoro::Task<std::optional<QString>> QtDialogs::showPassword(const QString &title, const QString &content,
+                                                            const QString &okText)
+{
+    auto result = std::make_unique<DialogResult>();
+    DialogOverlay *overlay = open(title, true, result.get());
+    auto *layout = static_cast<QVBoxLayout *>(overlay->panel->layout());
+    overlay->panel->setAccessibleDescription(content);
+
+    auto *contentText = new MessageText(content, overlay->panel);
+    contentText->setObjectName(QStringLiteral("messageContent"));
+    QFont contentFont = contentText->font();
+    contentFont.setPixelSize(16);
+    contentText->setFont(contentFont);
+    layout->addWidget(contentText);
+
+    auto *field = new QLineEdit(overlay->panel);
+    field->setEchoMode(QLineEdit::Password);
+    field->setAccessibleName(QStringLiteral("Password"));
+    // Nothing typed here goes to an input method's history or a clipboard.
+    field->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    layout->addWidget(field);
+
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), overlay->panel);
+    cancel->setAccessibleName(cancel->text());
+    cancel->setAutoDefault(false);
+    auto *ok = new QPushButton(mnemonicSafe(okText), overlay->panel);
+    ok->setAccessibleName(okText);
+    ok->setAutoDefault(false);
+    row->addWidget(cancel);
+    row->addWidget(ok);
+    layout->addLayout(row);
+
+    auto accept = [this, overlay, field] { finish(overlay, field->text()); };
+    QObject::connect(cancel, &QPushButton::clicked, m_context.get(), [this, overlay] { finish(overlay, std::nullopt); });
+    QObject::connect(ok, &QPushButton::clicked, m_context.get(), accept);
+    QObject::connect(field, &QLineEdit::returnPressed, m_context.get(), accept);
+
+    overlay->show();
+    overlay->raise();
+    field->setFocus(Qt::OtherFocusReason);
+
+    if (!result->done)
+        co_await qCoro(result.get(), &DialogResult::finished);
+    co_return result->answer;
 }
 
 void QtDialogs::showProgress(const QString &title)

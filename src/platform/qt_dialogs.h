@@ -28,6 +28,8 @@ public:
                                                     const QList<DialogButton> &buttons) override;
     QCoro::Task<std::optional<int>> showChoice(const QString &title, const QStringList &items,
                                                const QString &chooseText) override;
+    QCoro::Task<std::optional<QString>> showPassword(const QString &title, const QString &content,
+                                                     const QString &okText) override;
     void showProgress(const QString &title) override;
     bool closeTopMost() override;
     int openCount() const override;

@@ -69,6 +69,15 @@ void FakeDialogs::close(int openIndex, const std::optional<QString> &answer)
             result.reset();
         record.answer = result ? std::optional<QString>(dialog->items.value(result->toInt())) : std::nullopt;
     }
+    if (record.kind == Kind::Password) {
+        // The button pressed is recorded, never the text typed.
+        const bool ok = result && *result == record.buttons.value(1);
+        record.answer = ok ? record.buttons.value(1) : QString();
+        if (ok)
+            result = m_password;
+        else
+            result.reset();
+    }
     if (dialog->waiter)
         dialog->waiter->finish(result);
 }
@@ -215,6 +224,30 @@ QCoro::Task<std::optional<int>> FakeDialogs::showChoice(const QString &title, co
     if (!waiter->answer)
         co_return std::nullopt;
     co_return waiter->answer->toInt();
+}
+
+QCoro::Task<std::optional<QString>> FakeDialogs::showPassword(const QString &title, const QString &content,
+                                                              const QString &okText)
+{
+    auto waiter = std::make_unique<Waiter>();
+    Shown record;
+    record.kind = Kind::Password;
+    record.title = title;
+    record.content = content;
+    record.buttons = QStringList{QStringLiteral("Cancel"), okText};
+    record.depth = openCount();
+    m_shown << record;
+
+    auto dialog = std::make_shared<Open>();
+    dialog->shownIndex = int(m_shown.size()) - 1;
+    dialog->buttons = {platform::DialogButton(QStringLiteral("Cancel")), platform::DialogButton(okText)};
+    dialog->waiter = waiter.get();
+    m_open.push_back(dialog);
+
+    answerScripted();
+    if (!waiter->done)
+        co_await qCoro(waiter.get(), &Waiter::finished);
+    co_return waiter->answer;
 }
 
 void FakeDialogs::showProgress(const QString &title)

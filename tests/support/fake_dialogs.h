@@ -19,7 +19,7 @@
 class FakeDialogs : public platform::Dialogs
 {
 public:
-    enum class Kind { Message, Progress, Choice };
+    enum class Kind { Message, Progress, Choice, Password };
 
     struct Shown
     {
@@ -41,6 +41,8 @@ public:
     void pressNext(const QString &buttonText);
     // Scripts the next message dialog: it is closed by a click beside it.
     void dismissNext();
+    // The text typed into password dialogs before their button is pressed.
+    void typePassword(const QString &text) { m_password = text; }
 
     // Acts on the top-most open dialog. press() needs a message dialog on top;
     // clickBeside() closes a message dialog and leaves a progress dialog open.
@@ -60,6 +62,8 @@ public:
                                                     const QList<platform::DialogButton> &buttons) override;
     QCoro::Task<std::optional<int>> showChoice(const QString &title, const QStringList &items,
                                                const QString &chooseText) override;
+    QCoro::Task<std::optional<QString>> showPassword(const QString &title, const QString &content,
+                                                     const QString &okText) override;
     void showProgress(const QString &title) override;
     bool closeTopMost() override;
     int openCount() const override { return int(m_open.size()); }
@@ -72,4 +76,5 @@ private:
     QList<Shown> m_shown;
     std::deque<std::optional<QString>> m_script; // button text, or nothing for a click beside
     std::vector<std::shared_ptr<Open>> m_open;
+    QString m_password;
 };
