@@ -203,10 +203,15 @@ cp "$PQ/bin/libpq.dll" "$DIST/"
 # Every DLL these files import that is not part of Windows, found by walking
 # the import tables: Qt's, SQLite's, libpq's, OpenSSL's and the mingw runtime's.
 SEARCH=("$KIT/bin" "$PQ/bin" "$SSL/bin" /usr/lib/gcc/$MINGW/*-posix "/usr/$MINGW/lib")
+# The file of the folder $1 named $2 in any letter case, as Windows finds it:
+# libpq.dll, for one, is imported as LIBPQ.dll.
+file_in() {
+  find "$1" -maxdepth 1 -type f -iname "$2" -print -quit 2>/dev/null | grep .
+}
 find_dll() {
   local dir
   for dir in "${SEARCH[@]}"; do
-    [ -f "$dir/$1" ] && { echo "$dir/$1"; return 0; }
+    file_in "$dir" "$1" && return 0
   done
   return 1
 }
@@ -219,10 +224,10 @@ while [ ${#queue[@]} -gt 0 ]; do
     key="${dll,,}"
     [ -n "${seen[$key]:-}" ] && continue
     seen[$key]=1
-    [ -f "$DIST/$dll" ] && continue
+    file_in "$DIST" "$dll" >/dev/null && continue
     if path="$(find_dll "$dll")"; then
       cp "$path" "$DIST/"
-      queue+=("$DIST/$dll")
+      queue+=("$DIST/${path##*/}")
     fi
     # Anything not found is the system's (KERNEL32.dll, USER32.dll, ...).
   done < <($MINGW-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p')
