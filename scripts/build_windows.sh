@@ -90,8 +90,8 @@ command -v ccache >/dev/null && CC_MINGW="ccache $CC_MINGW"
 # import libraries and headers. Only what the DLLs are made of is compiled: not
 # the static libraries, the openssl program, the tests or the manuals. No
 # engines and no loadable modules (the legacy provider among them): libpq needs
-# neither. DLLs rather than static libraries because that is how OpenSSL is
-# meant to be updated on its own, and libpq.dll links them as any other would.
+# neither. DLLs, which libpq.dll imports: a fix in OpenSSL replaces these two
+# files and nothing else.
 SSL="$OUT/openssl"
 SSL_RECIPE="openssl 3.0 mingw64 stripped DLLs, no engines, modules or legacy provider"
 if [ "$(cat "$OUT/openssl.stamp" 2>/dev/null)" != "$SSL_RECIPE" ]; then
