@@ -1,6 +1,7 @@
 # libpq (the team database on a PostgreSQL server): Debian's libpq-dev on Linux;
 # for Windows, scripts/build_windows.sh builds it from Debian's source into a
-# folder on CMAKE_PREFIX_PATH.
+# folder on CMAKE_PREFIX_PATH (libpq.dll with its import library libpq.dll.a,
+# linked to the OpenSSL DLLs built beside it).
 if(CMAKE_CROSSCOMPILING)
   # As for libxlsxwriter: the folders on CMAKE_PREFIX_PATH first, never the
   # host's /usr.
