@@ -1,10 +1,12 @@
 #include "data/db_manager.h"
 #include "data/leak_manager.h"
+#include "data/project_manager.h"
 #include "data/storage_manager.h"
 #include "data/unit_system_manager.h"
 #include "fixtures.h"
 #include "pg_cluster.h"
 #include "sql.h"
+#include "state/live_refresh.h"
 #include "state/stores.h"
 #include "test_env.h"
 #include "wait_task.h"
@@ -13,6 +15,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+
+#include <libpq-fe.h>
 
 #include <limits>
 
@@ -54,6 +58,8 @@ private slots:
     void isMetricSystem();
     void otherStoresNotifyOnEveryChange();
     void ensureMakesMissingDefaultsUntilWritten();
+    void writesAreAnnouncedToTheOthers();
+    void othersChangesReachTheStores();
 };
 
 // Makes the database refuse updates of a leak (of `id`, or of any) with
@@ -415,6 +421,114 @@ void TestStores::unreadableRowIsSkippedNotTheTable()
     const QStringList skipped = out.lines().filter("Skipped the row \"L2\" of table \"leak\"");
     QCOMPARE(skipped.size(), 1);
     QVERIFY2(skipped.first().contains("calculate_costs"), qPrintable(skipped.first()));
+}
+
+namespace {
+
+// Another computer listening to the team server's announcements.
+class Listener
+{
+public:
+    Listener() : m_conn(PQconnectdb(PgCluster::shared().conninfo("vxr_test").c_str()))
+    {
+        PQclear(PQexec(m_conn, "LISTEN vxr_changes"));
+    }
+    ~Listener() { PQfinish(m_conn); }
+    // The payloads that arrived so far, in order.
+    QStringList received()
+    {
+        PQconsumeInput(m_conn);
+        while (PGnotify *n = PQnotifies(m_conn)) {
+            m_received << QString::fromUtf8(n->extra);
+            PQfreemem(n);
+        }
+        return m_received;
+    }
+
+private:
+    PGconn *m_conn;
+    QStringList m_received;
+};
+
+} // namespace
+
+void TestStores::writesAreAnnouncedToTheOthers()
+{
+    const BackendChoice db(QStringLiteral("team server"));
+    TestEnv env;
+    QVERIFY(waitTask(DBManager::getDB()));
+    Listener other;
+    auto &leaks = stores::get<LeakState>();
+    auto &projects = stores::get<ProjectState>();
+    waitTask(projects.createProject(fixtures::project("P1")));
+    waitTask(leaks.createLeakNoNotify(fixtures::leak("L1", "P1")));
+    waitTask(leaks.createLeakNoNotify(fixtures::leak("L2", "P1")));
+    waitTask(leaks.updateLeak(fixtures::leak("L1", "P1")));
+    LeakRepair repaired;
+    repaired.state = LeakRepair::State::Repaired;
+    waitTask(leaks.setRepairs({{QStringLiteral("L2"), repaired}}));
+    // A batch announces at its commit, each row once.
+    leaks.beginBatch();
+    waitTask(leaks.createLeakNoNotify(fixtures::leak("L3", "P1")));
+    waitTask(leaks.updateLeakNoNotify(fixtures::leak("L3", "P1")));
+    QVERIFY(!other.received().contains("leak L3"));
+    leaks.commitBatch();
+    waitTask(leaks.deleteLeak(fixtures::leak("L2", "P1")));
+    waitTask(leaks.deleteProjectLeaksNoNotify("P1"));
+    waitTask(projects.deleteProject(fixtures::project("P1")));
+    QTRY_COMPARE(other.received(), (QStringList{"project P1", "leak L1", "leak L2", "leak L1", "leak L2", "leak L3",
+                                                "leak L2", "leaks-of-project P1", "project P1"}));
+}
+
+void TestStores::othersChangesReachTheStores()
+{
+    const BackendChoice db(QStringLiteral("team server"));
+    TestEnv env;
+    waitTask(ProjectManager::createProject(fixtures::project("P1")));
+    for (const char *id : {"L1", "L2", "L3"})
+        waitTask(LeakManager::createLeak(fixtures::leak(id, "P1")));
+    env.restart();
+    auto &leaks = stores::get<LeakState>();
+    auto &projects = stores::get<ProjectState>();
+    waitTask(leaks.getAllLeak());
+    waitTask(projects.getAllProject());
+    live_refresh::start();
+    const auto stop = qScopeGuard([] { live_refresh::stop(); });
+    QVERIFY(live_refresh::following());
+    QSignalSpy leaksChanged(&leaks, &Store::changed);
+
+    // Another computer's changes, each announced as the program announces.
+    db.exec({}, "UPDATE leak SET note = 'theirs' WHERE id = 'L1'; "
+                "INSERT INTO leak_repair (leak_id, state) VALUES ('L1', 'repaired'); "
+                "SELECT pg_notify('vxr_changes', 'leak L1')");
+    QTRY_COMPARE_WITH_TIMEOUT(leaks.findLeakByID("L1")->note, QStringLiteral("theirs"), 1000);
+    QCOMPARE(leaks.repairOf("L1").state, LeakRepair::State::Repaired);
+    QCOMPARE(leaks.fixedCount("P1"), 1);
+
+    db.exec({}, "INSERT INTO project (id, name) SELECT 'P2', 'Theirs' FROM project WHERE id = 'P1'; "
+                "UPDATE project SET create_at = '1', update_at = '1', note = '', distance_unit = 'm', currency_unit = "
+                "'EUR', flow_unit = 'l/min', pressure_unit = 'bar', volume_unit = 'm3', cost_per_unit = 0.02, "
+                "operating_hour_per_year = 8000 WHERE id = 'P2'; "
+                "SELECT pg_notify('vxr_changes', 'project P2')");
+    QTRY_VERIFY_WITH_TIMEOUT(projects.findProjectByID("P2"), 1000);
+    QCOMPARE(projects.findProjectByID("P2")->name, QStringLiteral("Theirs"));
+
+    db.exec({}, "DELETE FROM leak WHERE id = 'L2'; SELECT pg_notify('vxr_changes', 'leak L2')");
+    QTRY_VERIFY_WITH_TIMEOUT(!leaks.findLeakByID("L2"), 1000);
+    QCOMPARE(leaks.leakCount("P1"), 2);
+
+    db.exec({}, "DELETE FROM leak WHERE project_id = 'P1'; "
+                "SELECT pg_notify('vxr_changes', 'leaks-of-project P1')");
+    QTRY_COMPARE_WITH_TIMEOUT(leaks.leakCount("P1"), 0, 1000);
+    QVERIFY(leaks.leakList().empty());
+
+    // The program's own writes do not come back as others' changes.
+    leaksChanged.clear();
+    waitTask(leaks.createLeakNoNotify(fixtures::leak("L4", "P1")));
+    waitTask(leaks.updateLeak(fixtures::leak("L4", "P1")));
+    QCOMPARE(leaksChanged.count(), 1);
+    QTest::qWait(200);
+    QCOMPARE(leaksChanged.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestStores)

@@ -141,6 +141,15 @@ bool Database::broken() const
     return m_server && m_server->broken();
 }
 
+void Database::announce(const std::string &table, const QString &id)
+{
+    if (!m_server)
+        return;
+    Statement st(*this, std::string("SELECT pg_notify('") + changeChannel + "', ?)");
+    st.bind(1, ColumnMap(table + " " + id.toStdString()));
+    st.run();
+}
+
 bool Database::hasTable(const std::string &name)
 {
     Statement st(*this, m_server ? "SELECT 1 FROM pg_catalog.pg_tables WHERE schemaname = current_schema() AND "

@@ -104,6 +104,13 @@ public:
     // permission); every write then fails with advice in its message.
     bool readOnly() const;
     bool hasTable(const std::string &name);
+
+    // Tells the other computers on a team server that the row `id` of `table`
+    // changed (written, or deleted); sent when the transaction commits, or at
+    // once outside one. Nothing on the local file.
+    void announce(const std::string &table, const QString &id);
+    // The notification channel the announcements go to.
+    static constexpr const char *changeChannel = "vxr_changes";
     [[noreturn]] void fail(const std::string &context = {}) const;
 
 private:

@@ -365,6 +365,20 @@ void DBManager::setPassword(const QString &password)
     connection().password = password.toStdString();
 }
 
+std::unique_ptr<pg::Connection> DBManager::openListener()
+{
+    const std::string conninfo = activeConninfo();
+    if (conninfo.empty())
+        return nullptr;
+    return std::make_unique<pg::Connection>(conninfo, connection().password);
+}
+
+int DBManager::ownServerProcess()
+{
+    const Database *db = connection().db.get();
+    return db && db->server() ? db->server()->backendPid() : 0;
+}
+
 void DBManager::useThisComputerForThisRun()
 {
     close();

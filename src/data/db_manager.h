@@ -50,6 +50,12 @@ public:
     static bool passwordNeeded();
     // The team server's password for the rest of the run (memory only).
     static void setPassword(const QString &password);
+    // A second connection to the team server, for listening to the others'
+    // changes (nullptr on this computer's file). Throws DbError.
+    static std::unique_ptr<pg::Connection> openListener();
+    // The server process of the shared connection (0 when none): its own
+    // announcements come back signed with it.
+    static int ownServerProcess();
     // After the team server failed at start: this computer's database for the
     // rest of the run.
     static void useThisComputerForThisRun();

@@ -6,6 +6,7 @@
 namespace {
 
 const std::string table = "leak";
+const std::string kLeaksOfProject = LeakManager::leaksOfProjectChange;
 
 struct Batch
 {
@@ -65,6 +66,21 @@ QCoro::Task<> LeakManager::updateLeakAndRepair(Leak leak, LeakRepair repair)
     });
 }
 
+QCoro::Task<std::vector<Leak>> LeakManager::getLeaks(QStringList ids)
+{
+    const std::string column = "id";
+    auto rows = co_await tableops::getWhere<Leak>(table, column, std::move(ids));
+    co_return std::move(rows);
+}
+
+QCoro::Task<std::vector<Leak>> LeakManager::getLeaksOfProject(QString projectId)
+{
+    const std::string column = "project_id";
+    const QStringList values{projectId};
+    auto rows = co_await tableops::getWhere<Leak>(table, column, values);
+    co_return std::move(rows);
+}
+
 void LeakManager::openBatch()
 {
     batch().open = true;
@@ -87,6 +103,7 @@ QCoro::Task<> LeakManager::deleteLeak(Leak leak)
         Statement st(db, "DELETE FROM leak WHERE id = ?");
         st.bind(1, leak.id);
         st.run();
+        db.announce(table, leak.id);
     });
 }
 
@@ -98,5 +115,6 @@ QCoro::Task<> LeakManager::deleteLeaksOfProject(QString projectId)
         Statement st(db, "DELETE FROM leak WHERE project_id = ?");
         st.bind(1, projectId);
         st.run();
+        db.announce(kLeaksOfProject, projectId);
     });
 }

@@ -3,6 +3,8 @@
 #include "models/leak.h"
 #include "models/leak_repair.h"
 
+#include <QStringList>
+
 #include <QCoro/QCoroTask>
 
 #include <optional>
@@ -32,4 +34,12 @@ public:
     static void closeBatch();
     // Deletes every leak of the project and their repair rows: all or none.
     static QCoro::Task<> deleteLeaksOfProject(QString projectId);
+
+    // The leaks with these ids, or of this project, as stored now (absent
+    // ones are not among them). Throws DbError.
+    static QCoro::Task<std::vector<Leak>> getLeaks(QStringList ids);
+    static QCoro::Task<std::vector<Leak>> getLeaksOfProject(QString projectId);
+    // What deleteLeaksOfProject announces to the other computers (with the
+    // project's id): all the project's leaks changed at once.
+    static constexpr const char *leaksOfProjectChange = "leaks-of-project";
 };

@@ -19,6 +19,27 @@ QString textOf(const ColumnMap &row, const char *column)
 
 } // namespace
 
+QCoro::Task<QHash<QString, LeakRepair>> LeakRepairManager::getFor(QStringList leakIds)
+{
+    Database &db = tableops::require(co_await DBManager::getDB());
+    QHash<QString, LeakRepair> rows;
+    if (!DBManager::hasTable(db, kTable))
+        co_return rows;
+    for (const QString &id : leakIds) {
+        Statement st(db, "SELECT leak_id, state, date, comment FROM leak_repair WHERE leak_id = ?");
+        st.bind(1, id);
+        if (!st.step())
+            continue;
+        const ColumnMap row = st.row();
+        try {
+            rows.insert(id, fromColumns(row));
+        } catch (const std::exception &error) {
+            tableops::reportSkippedRow(kTable, row, error);
+        }
+    }
+    co_return rows;
+}
+
 QCoro::Task<std::optional<QHash<QString, LeakRepair>>> LeakRepairManager::getAll()
 {
     Database *db = co_await DBManager::getDB();
@@ -60,6 +81,8 @@ void LeakRepairManager::write(Database &db, const QString &leakId, const LeakRep
     st.bind(1, leakId);
     bindColumns(st, 2, repair);
     st.run();
+    // Others see a repair as a change of its leak.
+    db.announce("leak", leakId);
 }
 
 LeakRepair LeakRepairManager::fromColumns(const ColumnMap &row)
@@ -93,6 +116,7 @@ void LeakRepairManager::removeLeak(Database &db, const QString &leakId)
     Statement st(db, "DELETE FROM leak_repair WHERE leak_id = ?");
     st.bind(1, leakId);
     st.run();
+    db.announce("leak", leakId);
 }
 
 void LeakRepairManager::removeProject(Database &db, const QString &projectId)

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 
 #include <QHash>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
@@ -20,6 +21,8 @@ public:
     // read-only that lacks the table reads as empty, and an unreadable row is
     // skipped with a console line.
     static QCoro::Task<std::optional<QHash<QString, LeakRepair>>> getAll();
+    // The stored repairs of these leaks (a leak without one is absent).
+    static QCoro::Task<QHash<QString, LeakRepair>> getFor(QStringList leakIds);
 
     // Writes the leaks' repairs in one transaction: all of them or none. A
     // repair that is open with no date and no comment removes the leak's row.

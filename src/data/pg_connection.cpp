@@ -149,6 +149,32 @@ bool Connection::broken() const
     return m_lost || !m_conn || PQstatus(m_conn) == CONNECTION_BAD;
 }
 
+int Connection::backendPid() const
+{
+    return m_conn ? PQbackendPID(m_conn) : 0;
+}
+
+int Connection::socket() const
+{
+    return m_conn ? PQsocket(m_conn) : -1;
+}
+
+std::vector<Connection::Notification> Connection::takeNotifications()
+{
+    if (!PQconsumeInput(m_conn)) {
+        m_lost = true;
+        throw DbError("The connection to the team server was lost (" + lastError() + ")");
+    }
+    std::vector<Notification> notifications;
+    while (PGnotify *n = PQnotifies(m_conn)) {
+        notifications.push_back({n->relname ? n->relname : "", n->extra ? n->extra : "", n->be_pid});
+        PQfreemem(n);
+    }
+    if (PQstatus(m_conn) == CONNECTION_BAD)
+        m_lost = true;
+    return notifications;
+}
+
 std::string numberedPlaceholders(std::string_view sql)
 {
     std::string out;

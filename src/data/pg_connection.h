@@ -52,6 +52,21 @@ public:
 
     // The connection's last error message, one line.
     std::string lastError() const;
+
+    // The server process serving this connection (it signs its notifications).
+    int backendPid() const;
+    // The socket to watch for notifications (-1 when there is none).
+    int socket() const;
+    // Reads what arrived on the socket and yields the notifications of
+    // LISTENed channels (payload and the sender's backend pid). Throws DbError
+    // when the connection is lost.
+    struct Notification
+    {
+        std::string channel;
+        std::string payload;
+        int senderPid = 0;
+    };
+    std::vector<Notification> takeNotifications();
     pg_conn *handle() const { return m_conn; }
 
 private:

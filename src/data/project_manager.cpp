@@ -34,6 +34,7 @@ QCoro::Task<> ProjectManager::deleteProject(Project project)
         if (DBManager::hasTable(db, "project_energy"))
             ProjectEnergyManager::remove(db, project.id);
         WorkListExportManager::removeProject(db, project.id);
+        db.announce(table, project.id);
     });
 }
 

@@ -4,6 +4,8 @@
 #include "data/row_reader.h"
 #include "models/column_map.h"
 
+#include <QStringList>
+
 #include <QCoro/QCoroTask>
 
 #include <algorithm>
@@ -27,6 +29,9 @@ void reportSkippedRow(const std::string &table, const ColumnMap &row, const std:
 Database &require(Database *db);
 
 template<typename Record>
+void readRows(Statement &st, const std::string &table, std::vector<Record> &records);
+
+template<typename Record>
 QCoro::Task<std::optional<std::vector<Record>>> getAll(std::string table)
 {
     Database *db = co_await DBManager::getDB();
@@ -44,6 +49,14 @@ QCoro::Task<std::optional<std::vector<Record>>> getAll(std::string table)
         }
     }
     Statement st(*db, "SELECT * FROM " + quoteIdentifier(table));
+    readRows(st, table, records);
+    co_return std::move(records);
+}
+
+// Reads every row of `st` into records.
+template<typename Record>
+void readRows(Statement &st, const std::string &table, std::vector<Record> &records)
+{
     RowReader<Record> reader(st);
     while (st.step()) {
         if (reader.read(st, records.emplace_back()))
@@ -59,6 +72,28 @@ QCoro::Task<std::optional<std::vector<Record>>> getAll(std::string table)
             reportSkippedRow(table, row, error);
         }
     }
+}
+
+// The rows whose `column` is one of `values` (ids absent from the table are
+// simply not among them), in the table's order. Throws DbError.
+template<typename Record>
+QCoro::Task<std::vector<Record>> getWhere(std::string table, std::string column, QStringList values)
+{
+    Database &db = require(co_await DBManager::getDB());
+    std::vector<Record> records;
+    // In slices: a statement takes a bounded number of parameters.
+    constexpr qsizetype slice = 500;
+    for (qsizetype from = 0; from < values.size(); from += slice) {
+        const qsizetype n = std::min(slice, values.size() - from);
+        std::string marks;
+        for (qsizetype i = 0; i < n; ++i)
+            marks += i ? ", ?" : "?";
+        Statement st(db, "SELECT * FROM " + quoteIdentifier(table) + " WHERE " + quoteIdentifier(column) + " IN ("
+                             + marks + ")");
+        for (qsizetype i = 0; i < n; ++i)
+            st.bind(int(i) + 1, values[from + i]);
+        readRows(st, table, records);
+    }
     co_return std::move(records);
 }
 
@@ -70,6 +105,7 @@ QCoro::Task<> insert(std::string table, Record record)
     Statement st(db, insertSql(table, columns));
     bindColumns(st, columns);
     st.run();
+    db.announce(table, record.id);
 }
 
 // Rewrites the rows of the records by id; the caller holds the transaction.
@@ -85,6 +121,7 @@ void updateRows(Database &db, const std::string &table, const std::vector<Record
         st.bind(int(columns.size()) + 1, record.id);
         st.run();
         st.reset();
+        db.announce(table, record.id);
     }
 }
 
@@ -104,6 +141,7 @@ QCoro::Task<> update(std::string table, Record record)
     bindColumns(st, columns);
     st.bind(int(columns.size()) + 1, record.id);
     st.run();
+    db.announce(table, record.id);
 }
 
 template<typename Record>
@@ -113,6 +151,7 @@ QCoro::Task<> remove(std::string table, Record record)
     Statement st(db, "DELETE FROM " + quoteIdentifier(table) + " WHERE id = ?");
     st.bind(1, record.id);
     st.run();
+    db.announce(table, record.id);
 }
 
 } // namespace tableops

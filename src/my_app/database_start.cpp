@@ -2,6 +2,7 @@
 
 #include "data/db_manager.h"
 #include "platform/platform.h"
+#include "state/live_refresh.h"
 #include "state/stores.h"
 #include "utils/console.h"
 
@@ -42,6 +43,7 @@ QCoro::Task<> connectAndLoad()
         DBManager::setPassword({});
     }
     stores::initialLoading();
+    live_refresh::start();
 }
 
 } // namespace database_start

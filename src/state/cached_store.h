@@ -2,6 +2,9 @@
 
 #include "state/store.h"
 
+#include <QStringList>
+
+#include <algorithm>
 #include <functional>
 
 // Store operations shared by the project, customer, company and unit-system
@@ -12,6 +15,20 @@ class CachedStore : public Store
 {
 public:
     using Store::Store;
+
+    // Takes what another computer changed: the stored records `stored` of
+    // `ids` (an id without one was deleted). Notifies once.
+    void refreshed(const std::vector<Record> &stored, const QStringList &ids)
+    {
+        for (const QString &id : ids) {
+            const auto it = std::find_if(stored.begin(), stored.end(), [&](const Record &r) { return r.id == id; });
+            if (it == stored.end())
+                m_cache.remove(id);
+            else if (!m_cache.replace(*it))
+                m_cache.append(*it);
+        }
+        nofity();
+    }
 
 protected:
     using Load = QCoro::Task<std::optional<std::vector<Record>>> (*)();

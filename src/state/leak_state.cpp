@@ -15,10 +15,58 @@ QCoro::Task<> LeakState::getAllLeak()
     if (repairs)
         m_repairs = std::move(*repairs);
     m_fixedCountsStale = true;
+    // Loaded again (the team server's feed was cut): counted afresh.
+    m_counts.clear();
     for (const Leak &leak : *leaks)
         ++m_counts[leak.project_id];
     m_cache.replaceAll(std::move(*leaks));
     nofity();
+}
+
+void LeakState::takeStored(const QString &id, const Leak *stored)
+{
+    if (const Leak *old = m_cache.find(id))
+        --m_counts[old->project_id];
+    if (!stored) {
+        m_cache.remove(id);
+        m_repairs.remove(id);
+        return;
+    }
+    if (!m_cache.replace(*stored))
+        m_cache.append(*stored);
+    ++m_counts[stored->project_id];
+}
+
+void LeakState::refreshed(const std::vector<Leak> &stored, const QStringList &ids,
+                          const QHash<QString, LeakRepair> &repairs)
+{
+    QHash<QString, const Leak *> byId;
+    for (const Leak &leak : stored)
+        byId.insert(leak.id, &leak);
+    for (const QString &id : ids) {
+        takeStored(id, byId.value(id));
+        if (repairs.contains(id))
+            m_repairs.insert(id, repairs.value(id));
+        else
+            m_repairs.remove(id);
+    }
+    m_fixedCountsStale = true;
+    nofity();
+}
+
+void LeakState::refreshedProject(const QString &projectId, const std::vector<Leak> &stored,
+                                 const QHash<QString, LeakRepair> &repairs)
+{
+    QStringList ids;
+    for (const Leak &leak : m_cache.list()) {
+        if (leak.project_id == projectId)
+            ids << leak.id;
+    }
+    for (const Leak &leak : stored) {
+        if (!ids.contains(leak.id))
+            ids << leak.id;
+    }
+    refreshed(stored, ids, repairs);
 }
 
 QCoro::Task<> LeakState::createLeakNoNotify(Leak leak)

@@ -74,7 +74,15 @@ public:
     QCoro::Task<QHash<QString, QHash<QString, LeakRepair>>> workListExports(QSet<QString> exportIds,
                                                                           QString projectId);
 
+    // Takes what another computer changed: the stored leaks `stored` of
+    // `ids` (an id without one was deleted) and their repairs; of a whole
+    // project at once with refreshedProject. Notifies once.
+    void refreshed(const std::vector<Leak> &stored, const QStringList &ids, const QHash<QString, LeakRepair> &repairs);
+    void refreshedProject(const QString &projectId, const std::vector<Leak> &stored,
+                          const QHash<QString, LeakRepair> &repairs);
+
 private:
+    void takeStored(const QString &id, const Leak *stored);
     void cacheRepair(const QString &leakId, const LeakRepair &repair);
     // What a batch changed in the cache: a created leak (its id and project)
     // or the replaced record.

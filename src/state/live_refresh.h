@@ -1,0 +1,15 @@
+#pragma once
+
+// Keeps the stores in step with the other computers on a team server: each
+// change they commit is announced, and the rows concerned are read again
+// into the stores, whose listeners (the pages) follow. Does nothing on this
+// computer's database.
+namespace live_refresh {
+
+// Starts following the changes (after the stores' first loading).
+void start();
+// Stops following (the end of the run, tests).
+void stop();
+bool following();
+
+} // namespace live_refresh
