@@ -11,6 +11,8 @@
 #include "pages/project_detail/picture_view.h"
 #include "pages/project_detail/project_detail_page.h"
 #include "pages/project_detail/project_settings_section.h"
+#include "pg_cluster.h"
+#include "state/live_refresh.h"
 #include "state/stores.h"
 #include "test_env.h"
 #include "wait_task.h"
@@ -53,6 +55,9 @@ private slots:
     void customerSaveAndChecks();
     void printSelection();
     void leakSaveWritesFieldsOnly();
+    void leakChangedElsewhereIsNotOverwrittenUnseen_data();
+    void leakChangedElsewhereIsNotOverwrittenUnseen();
+    void leakEditorFollowsOtherComputersUntilTypedIn();
     void leakDeleteAnswers_data();
     void leakDeleteAnswers();
     void failingLeakSaveShowsError();
@@ -540,6 +545,77 @@ void TestProjectDetail::leakSaveWritesFieldsOnly()
     page.build();
     QCOMPARE(page.editor("L2"), other);
     QCOMPARE(other->noteField()->text(), QStringLiteral("typed, not saved"));
+}
+
+void TestProjectDetail::leakChangedElsewhereIsNotOverwrittenUnseen_data()
+{
+    QTest::addColumn<QString>("answer"); // button text, or empty for a click beside
+    QTest::addColumn<QString>("storedNote");
+    QTest::addColumn<QString>("shownNote");
+    QTest::newRow("reload") << "Reload" << "theirs" << "theirs";
+    QTest::newRow("keep mine") << "Keep mine" << "mine" << "mine";
+    QTest::newRow("click beside") << "" << "theirs" << "mine";
+}
+
+// Two people save one leak on a team server: the second save learns of the
+// first and chooses, nothing is overwritten unseen.
+void TestProjectDetail::leakChangedElsewhereIsNotOverwrittenUnseen()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, storedNote);
+    QFETCH(QString, shownNote);
+    const BackendChoice db(QStringLiteral("team server"));
+    env->restart();
+    seed(fixtures::project(), {fixtures::leak("L1")});
+    MyProjectDetailPage page(fixtures::project());
+    LeakEditor *editor = page.editor("L1");
+    editor->noteField()->setText("mine");
+    // Another computer saved the leak after it was shown here.
+    db.exec({}, "UPDATE leak SET note = 'theirs', tag = 'T-theirs' WHERE id = 'L1'");
+
+    if (answer.isEmpty())
+        fakes->dialogs->dismissNext();
+    else
+        fakes->dialogs->pressNext(answer);
+    fakes->dialogs->pressNext("Ok");
+    waitTask(page.saveLeak("L1"));
+    const auto asked = fakes->dialogs->messages().first();
+    QCOMPARE(asked.title, QStringLiteral("Save leak"));
+    QVERIFY2(asked.content.contains("changed on another computer"), qPrintable(asked.content));
+    QCOMPARE(asked.buttons, (QStringList{"Reload", "Keep mine"}));
+    QCOMPARE(db.query({}, "SELECT note FROM leak WHERE id = 'L1'"), QStringList{storedNote});
+    // Their other changes stay whatever is chosen.
+    QCOMPARE(db.query({}, "SELECT tag FROM leak WHERE id = 'L1'"), QStringList{"T-theirs"});
+    QTRY_COMPARE(page.editor("L1")->noteField()->text(), shownNote);
+    QCOMPARE(fakes->dialogs->messages().size(), answer == "Keep mine" ? 2 : 1); // "Save Leak" / "Done !"
+
+    // Saving again after that asks nothing more.
+    if (answer.isEmpty())
+        return;
+    fakes->dialogs->clear();
+    page.editor("L1")->noteField()->setText("again");
+    fakes->dialogs->pressNext("Ok");
+    waitTask(page.saveLeak("L1"));
+    QCOMPARE(fakes->dialogs->messages().size(), 1);
+    QCOMPARE(db.query({}, "SELECT note FROM leak WHERE id = 'L1'"), QStringList{"again"});
+}
+
+// On a team server an editor shows another computer's change, unless
+// something was typed into it.
+void TestProjectDetail::leakEditorFollowsOtherComputersUntilTypedIn()
+{
+    const BackendChoice db(QStringLiteral("team server"));
+    env->restart();
+    seed(fixtures::project(), {fixtures::leak("L1"), fixtures::leak("L2")});
+    live_refresh::start();
+    const auto stop = qScopeGuard([] { live_refresh::stop(); });
+    MyProjectDetailPage page(fixtures::project());
+    page.editor("L2")->noteField()->setText("typed here");
+    db.exec({}, "UPDATE leak SET note = 'theirs' WHERE id IN ('L1', 'L2'); "
+                "SELECT pg_notify('vxr_changes', 'leak L1'); SELECT pg_notify('vxr_changes', 'leak L2')");
+    QTRY_COMPARE_WITH_TIMEOUT(page.editor("L1")->noteField()->text(), QStringLiteral("theirs"), 1000);
+    QTRY_COMPARE(stores::get<LeakState>().findLeakByID("L2")->note, QStringLiteral("theirs"));
+    QCOMPARE(page.editor("L2")->noteField()->text(), QStringLiteral("typed here"));
 }
 
 void TestProjectDetail::leakDeleteAnswers_data()

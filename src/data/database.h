@@ -33,6 +33,20 @@ public:
     using DbError::DbError;
 };
 
+// A save refused because another computer changed the row since this program
+// read it (a team server only).
+class DbConflict : public DbError
+{
+public:
+    DbConflict(std::string table, QString id)
+        : DbError("The " + table + " \"" + id.toStdString() + "\" was changed on another computer since it was shown here"),
+          table(std::move(table)), id(std::move(id))
+    {
+    }
+    std::string table;
+    QString id;
+};
+
 class Statement;
 
 // One open database connection (RAII): the local SQLite file, or a PostgreSQL

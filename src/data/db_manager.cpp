@@ -3,6 +3,7 @@
 #include "data/database_location.h"
 #include "data/network_folder.h"
 #include "data/pg_connection.h"
+#include "data/row_versions.h"
 #include "data/storage_manager.h"
 #include "utils/console.h"
 
@@ -382,6 +383,7 @@ int DBManager::ownServerProcess()
 void DBManager::useThisComputerForThisRun()
 {
     close();
+    row_versions::clear();
     connection().localForThisRun = true;
 }
 
@@ -410,6 +412,7 @@ void DBManager::close()
 void DBManager::resetForTesting()
 {
     close();
+    row_versions::clear();
     connection() = Connection{};
 }
 

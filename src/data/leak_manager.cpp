@@ -57,11 +57,13 @@ QCoro::Task<> LeakManager::updateLeaks(std::vector<Leak> leaks)
     co_await tableops::updateAll(table, std::move(leaks));
 }
 
-QCoro::Task<> LeakManager::updateLeakAndRepair(Leak leak, LeakRepair repair)
+QCoro::Task<> LeakManager::updateLeakAndRepair(Leak leak, LeakRepair repair, QString expected)
 {
     Database &db = tableops::require(co_await DBManager::getDB());
+    QHash<QString, QString> versions;
+    versions.insert(leak.id, expected);
     db.transaction([&] {
-        tableops::updateRows(db, table, std::vector<Leak>{leak});
+        tableops::updateRows(db, table, std::vector<Leak>{leak}, versions);
         LeakRepairManager::write(db, leak.id, repair);
     });
 }

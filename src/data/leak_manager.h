@@ -20,8 +20,10 @@ public:
     static QCoro::Task<> updateLeak(Leak leak);
     // Rewrites several leaks in one transaction: all of them or none.
     static QCoro::Task<> updateLeaks(std::vector<Leak> leaks);
-    // Rewrites the leak and its repair row in one transaction.
-    static QCoro::Task<> updateLeakAndRepair(Leak leak, LeakRepair repair);
+    // Rewrites the leak and its repair row in one transaction. With
+    // `expected` (its version when it was shown) on a team server, a leak
+    // another computer changed since is not written: DbConflict.
+    static QCoro::Task<> updateLeakAndRepair(Leak leak, LeakRepair repair, QString expected = {});
     // Deletes the leak with its repair row.
     static QCoro::Task<> deleteLeak(Leak leak);
     // A batch of leak writes (the import): after openBatch() the creates and

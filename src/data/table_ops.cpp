@@ -3,6 +3,7 @@
 #include "utils/console.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace tableops {
 
@@ -30,6 +31,50 @@ std::string updateSql(const std::string &table, const ColumnMap &columns)
         sets += quoteIdentifier(item.key()) + " = ?";
     }
     return "UPDATE " + quoteIdentifier(table) + " SET " + sets + " WHERE id = ?";
+}
+
+std::string selectSql(const Database &db, const std::string &table)
+{
+    return std::string("SELECT *") + (db.isServer() ? ", xmin::text AS " + std::string(row_versions::column) : "")
+           + " FROM " + quoteIdentifier(table);
+}
+
+int versionColumn(const Statement &st)
+{
+    for (int i = st.columnCount() - 1; i >= 0; --i) {
+        if (std::strcmp(st.columnName(i), row_versions::column) == 0)
+            return i;
+    }
+    return -1;
+}
+
+void keepVersion(const Statement &st, int column, const std::string &table, const QString &id)
+{
+    const std::string_view bytes = st.textBytes(column);
+    row_versions::set(table, id, QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
+}
+
+void updateRow(Database &db, Statement &st, const std::string &table, const ColumnMap &columns, const QString &id,
+               const QString &expected)
+{
+    bindColumns(st, columns);
+    st.bind(int(columns.size()) + 1, id);
+    if (!expected.isEmpty())
+        st.bind(int(columns.size()) + 2, expected);
+    const bool written = st.step();
+    if (db.isServer()) {
+        if (written) {
+            keepVersion(st, 0, table, id);
+        } else if (!expected.isEmpty()) {
+            Statement exists(db, "SELECT 1 FROM " + quoteIdentifier(table) + " WHERE id = ?");
+            exists.bind(1, id);
+            if (exists.step())
+                throw DbConflict(table, id);
+        }
+    }
+    // One step ran it (a second would run SQLite's statement again).
+    st.reset();
+    db.announce(table, id);
 }
 
 void bindColumns(Statement &st, const ColumnMap &columns)

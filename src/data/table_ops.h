@@ -2,6 +2,7 @@
 
 #include "data/db_manager.h"
 #include "data/row_reader.h"
+#include "data/row_versions.h"
 #include "models/column_map.h"
 
 #include <QStringList>
@@ -19,6 +20,16 @@ namespace tableops {
 
 std::string insertSql(const std::string &table, const ColumnMap &columns);
 std::string updateSql(const std::string &table, const ColumnMap &columns);
+// "SELECT * FROM table", on a server with each row's version.
+std::string selectSql(const Database &db, const std::string &table);
+// The statement's version column (-1 when it has none), and keeping a row's.
+int versionColumn(const Statement &st);
+void keepVersion(const Statement &st, int column, const std::string &table, const QString &id);
+// Writes one record's row by id. On a server with `expected` (the version the
+// row had when it was shown), a row another computer changed since is not
+// written: DbConflict. Keeps the written row's version.
+void updateRow(Database &db, Statement &st, const std::string &table, const ColumnMap &columns, const QString &id,
+               const QString &expected = {});
 // Binds the values in column order. Refuses (DbError) a record holding NaN or
 // an infinity before anything is bound.
 void bindColumns(Statement &st, const ColumnMap &columns);
@@ -48,7 +59,7 @@ QCoro::Task<std::optional<std::vector<Record>>> getAll(std::string table)
                 records.reserve(size_t(std::max<std::int64_t>(0, n.begin()->get<std::int64_t>())));
         }
     }
-    Statement st(*db, "SELECT * FROM " + quoteIdentifier(table));
+    Statement st(*db, selectSql(*db, table));
     readRows(st, table, records);
     co_return std::move(records);
 }
@@ -58,9 +69,13 @@ template<typename Record>
 void readRows(Statement &st, const std::string &table, std::vector<Record> &records)
 {
     RowReader<Record> reader(st);
+    const int version = versionColumn(st);
     while (st.step()) {
-        if (reader.read(st, records.emplace_back()))
+        if (reader.read(st, records.emplace_back())) {
+            if (version >= 0)
+                keepVersion(st, version, table, records.back().id);
             continue;
+        }
         records.pop_back();
         // A row the reader does not take goes through its column map: one
         // unreadable row (a NULL where a number belongs, written by another
@@ -68,6 +83,8 @@ void readRows(Statement &st, const std::string &table, std::vector<Record> &reco
         const ColumnMap row = st.row();
         try {
             records.push_back(Record::fromJson(row));
+            if (version >= 0)
+                keepVersion(st, version, table, records.back().id);
         } catch (const std::exception &error) {
             reportSkippedRow(table, row, error);
         }
@@ -88,8 +105,7 @@ QCoro::Task<std::vector<Record>> getWhere(std::string table, std::string column,
         std::string marks;
         for (qsizetype i = 0; i < n; ++i)
             marks += i ? ", ?" : "?";
-        Statement st(db, "SELECT * FROM " + quoteIdentifier(table) + " WHERE " + quoteIdentifier(column) + " IN ("
-                             + marks + ")");
+        Statement st(db, selectSql(db, table) + " WHERE " + quoteIdentifier(column) + " IN (" + marks + ")");
         for (qsizetype i = 0; i < n; ++i)
             st.bind(int(i) + 1, values[from + i]);
         readRows(st, table, records);
@@ -102,26 +118,36 @@ QCoro::Task<> insert(std::string table, Record record)
 {
     Database &db = require(co_await DBManager::getDB());
     const ColumnMap columns = record.toJson();
-    Statement st(db, insertSql(table, columns));
+    Statement st(db, insertSql(table, columns) + (db.isServer() ? " RETURNING xmin::text" : ""));
     bindColumns(st, columns);
-    st.run();
+    // One step runs it (a second would run SQLite's statement again).
+    if (st.step() && db.isServer())
+        keepVersion(st, 0, table, record.id);
     db.announce(table, record.id);
 }
 
 // Rewrites the rows of the records by id; the caller holds the transaction.
+// `expected`: the versions (by id) the rows had when they were shown, for
+// the saves that must not overwrite another computer's change unseen.
 template<typename Record>
-void updateRows(Database &db, const std::string &table, const std::vector<Record> &records)
+void updateRows(Database &db, const std::string &table, const std::vector<Record> &records,
+                const QHash<QString, QString> &expected = {})
 {
     if (records.empty())
         return;
-    Statement st(db, updateSql(table, records.front().toJson()));
+    const ColumnMap first = records.front().toJson();
+    Statement st(db, updateSql(table, first) + (db.isServer() ? " RETURNING xmin::text" : ""));
+    std::optional<Statement> checked;
     for (const Record &record : records) {
-        const ColumnMap columns = record.toJson();
-        bindColumns(st, columns);
-        st.bind(int(columns.size()) + 1, record.id);
-        st.run();
-        st.reset();
-        db.announce(table, record.id);
+        // Versions are the server's; the local file has none.
+        const QString version = db.isServer() ? expected.value(record.id) : QString();
+        if (version.isEmpty()) {
+            updateRow(db, st, table, record.toJson(), record.id);
+            continue;
+        }
+        if (!checked)
+            checked.emplace(db, updateSql(table, first) + " AND xmin::text = ? RETURNING xmin::text");
+        updateRow(db, *checked, table, record.toJson(), record.id, version);
     }
 }
 
@@ -133,15 +159,13 @@ QCoro::Task<> updateAll(std::string table, std::vector<Record> records)
 }
 
 template<typename Record>
-QCoro::Task<> update(std::string table, Record record)
+QCoro::Task<> update(std::string table, Record record, QString expected = {})
 {
     Database &db = require(co_await DBManager::getDB());
-    const ColumnMap columns = record.toJson();
-    Statement st(db, updateSql(table, columns));
-    bindColumns(st, columns);
-    st.bind(int(columns.size()) + 1, record.id);
-    st.run();
-    db.announce(table, record.id);
+    // No transaction of its own: a leak batch's may be open.
+    QHash<QString, QString> versions;
+    versions.insert(record.id, expected);
+    updateRows(db, table, std::vector<Record>{record}, versions);
 }
 
 template<typename Record>
@@ -151,6 +175,7 @@ QCoro::Task<> remove(std::string table, Record record)
     Statement st(db, "DELETE FROM " + quoteIdentifier(table) + " WHERE id = ?");
     st.bind(1, record.id);
     st.run();
+    row_versions::forget(table, record.id);
     db.announce(table, record.id);
 }
 

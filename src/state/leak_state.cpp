@@ -1,5 +1,7 @@
 #include "state/leak_state.h"
 
+#include "data/row_versions.h"
+
 #include "data/leak_manager.h"
 #include "data/leak_repair_manager.h"
 #include "data/work_list_export_manager.h"
@@ -214,15 +216,20 @@ QCoro::Task<> LeakState::setRepairs(std::vector<std::pair<QString, LeakRepair>> 
     nofity();
 }
 
-QCoro::Task<> LeakState::updateLeakAndRepair(Leak leak, LeakRepair repair)
+QCoro::Task<> LeakState::updateLeakAndRepair(Leak leak, LeakRepair repair, QString expected)
 {
     if (!m_cache.find(leak.id))
         throwUnknownRecord("Leak", leak.id);
     repair = repair.normalised();
-    co_await LeakManager::updateLeakAndRepair(leak, repair);
+    co_await LeakManager::updateLeakAndRepair(leak, repair, expected);
     cacheRepair(leak.id, repair);
     m_cache.replace(leak);
     nofity();
+}
+
+QString LeakState::versionOf(const QString &id) const
+{
+    return row_versions::of("leak", id);
 }
 
 QCoro::Task<> LeakState::recordWorkListExport(QString exportId, QString projectId,

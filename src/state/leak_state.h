@@ -64,7 +64,12 @@ public:
     // Notifies.
     QCoro::Task<> setRepairs(std::vector<std::pair<QString, LeakRepair>> repairs);
     // Rewrites the leak and its repair in one database transaction. Notifies.
-    QCoro::Task<> updateLeakAndRepair(Leak leak, LeakRepair repair);
+    // With `expected` (versionOf() when the leak was shown), a leak another
+    // computer changed since is not written (DbConflict), on a team server.
+    QCoro::Task<> updateLeakAndRepair(Leak leak, LeakRepair repair, QString expected = {});
+    // The stored row's version as last read or written (empty on this
+    // computer's database).
+    QString versionOf(const QString &id) const;
 
     // The repairs a work list export wrote, kept so that the list read back
     // changes only what the team changed (not cached: read when a list comes back).

@@ -27,12 +27,16 @@ QCoro::Task<> refresh(std::string table, QStringList ids)
     stores::get<State>().refreshed(stored, ids);
 }
 
-QCoro::Task<> refreshLeaks(QStringList ids)
+} // namespace
+
+QCoro::Task<> reloadLeaks(QStringList ids)
 {
     const std::vector<Leak> stored = co_await LeakManager::getLeaks(ids);
     const QHash<QString, LeakRepair> repairs = co_await LeakRepairManager::getFor(ids);
     stores::get<LeakState>().refreshed(stored, ids, repairs);
 }
+
+namespace {
 
 QCoro::Task<> refreshProjectLeaks(QStringList projectIds)
 {
@@ -54,7 +58,7 @@ QCoro::Task<> apply(QString table, QStringList ids)
         if (table == QLatin1String("project"))
             co_await refresh<Project, ProjectState>(name, ids);
         else if (table == QLatin1String("leak"))
-            co_await refreshLeaks(ids);
+            co_await reloadLeaks(ids);
         else if (table == QLatin1String(LeakManager::leaksOfProjectChange))
             co_await refreshProjectLeaks(ids);
         else if (table == QLatin1String("customer"))

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
 // Keeps the stores in step with the other computers on a team server: each
 // change they commit is announced, and the rows concerned are read again
 // into the stores, whose listeners (the pages) follow. Does nothing on this
@@ -11,5 +15,8 @@ void start();
 // Stops following (the end of the run, tests).
 void stop();
 bool following();
+
+// Reads these leaks (and their repairs) again into the store.
+QCoro::Task<> reloadLeaks(QStringList ids);
 
 } // namespace live_refresh

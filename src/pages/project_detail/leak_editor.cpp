@@ -171,8 +171,14 @@ LeakEditor::LeakEditor(const QString &leakId, QWidget *parent) : QWidget(parent)
     keyboard::saveShortcut(this, m_save, Qt::WidgetWithChildrenShortcut);
 }
 
+void LeakEditor::saved(const Leak &leak, const QString &version)
+{
+    m_filledFrom = leak;
+    m_filledVersion = version;
+}
+
 void LeakEditor::display(const Leak &leak, const LeakRepair &repair, const Project &project,
-                         const QString &storageFolder, bool printed)
+                         const QString &storageFolder, bool printed, const QString &version)
 {
     if (!m_shownRepair || *m_shownRepair != repair) {
         m_shownRepair = repair;
@@ -181,11 +187,18 @@ void LeakEditor::display(const Leak &leak, const LeakRepair &repair, const Proje
         m_repairDate->setDate(repair.date.isValid() && repair.date > noDate() ? repair.date : noDate());
         m_repairComment->setText(repair.comment);
     }
-    if (!m_filled) {
-        m_location->setText(leak.location);
-        m_group->setText(leak.grp);
-        m_note->setText(leak.note);
-        m_filled = true;
+    const bool untouched = !m_filledFrom
+                           || (m_location->text() == m_filledFrom->location && m_group->text() == m_filledFrom->grp
+                               && m_note->text() == m_filledFrom->note);
+    if (untouched) {
+        if (m_location->text() != leak.location)
+            m_location->setText(leak.location);
+        if (m_group->text() != leak.grp)
+            m_group->setText(leak.grp);
+        if (m_note->text() != leak.note)
+            m_note->setText(leak.note);
+        m_filledFrom = leak;
+        m_filledVersion = version;
     }
     {
         const QSignalBlocker quiet(m_print);

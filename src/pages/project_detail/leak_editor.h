@@ -32,10 +32,19 @@ public:
 
     explicit LeakEditor(const QString &leakId, QWidget *parent = nullptr);
 
-    // Shows the leak's values in the project's units. The fields take the leak's
-    // texts only when the editor is first shown.
+    // Shows the leak's values in the project's units. The text fields take
+    // the leak's texts when first shown, and later while nobody typed in them
+    // (another computer's change then shows); typed texts are kept. `version`
+    // is the stored row's (see LeakState::versionOf).
     void display(const Leak &leak, const LeakRepair &repair, const Project &project, const QString &storageFolder,
-                 bool printed);
+                 bool printed, const QString &version = {});
+    // The version of the leak whose texts the fields were filled with: a save
+    // expects the stored leak to be still that one.
+    QString shownVersion() const { return m_filledVersion; }
+    // After a save: the fields hold the stored leak of `version`.
+    void saved(const Leak &leak, const QString &version);
+    // The next display() fills the fields again, dropping what was typed.
+    void dropEdits() { m_filledFrom.reset(); }
 
     QString leakId() const { return m_id; }
     TextFormField *locationField() const { return m_location; }
@@ -64,7 +73,8 @@ Q_SIGNALS:
 
 private:
     QString m_id;
-    bool m_filled = false;
+    std::optional<Leak> m_filledFrom; // the leak whose texts filled the fields
+    QString m_filledVersion;
     std::optional<Leak> m_shown;  // what display() showed last
     QStringList m_shownUnits;
     std::optional<LeakRepair> m_shownRepair;

@@ -4,7 +4,9 @@
 #include "pages/project_detail/leak_slot.h"
 #include "pages/widgets/section_widgets.h"
 #include "pages/widgets/text_form_field.h"
+#include "data/database.h"
 #include "platform/platform.h"
+#include "state/live_refresh.h"
 #include "state/stores.h"
 #include "utils/console.h"
 #include "utils/detach.h"
@@ -80,7 +82,7 @@ void LeakListSection::load(const Project &project, const std::vector<Leak> &leak
         // did not change is left alone.
         if (LeakEditor *editor = slot->editor())
             editor->display(leak, stores::get<LeakState>().repairOf(leak.id), m_project, m_folder,
-                            m_print.entries.value(leak.id, m_print.all));
+                            m_print.entries.value(leak.id, m_print.all), stores::get<LeakState>().versionOf(leak.id));
     }
     scheduleEditorsInView();
 }
@@ -101,7 +103,7 @@ LeakEditor *LeakListSection::ensureEditor(const QString &leakId)
     connect(editor, &LeakEditor::deleteRequested, this, [this](const QString &id) { flows::detach(deleteLeak(id)); });
     connect(editor, &LeakEditor::generateRequested, this, &LeakListSection::generateRequested);
     editor->display(m_leaks[size_t(*index)], stores::get<LeakState>().repairOf(leakId), m_project, m_folder,
-                    m_print.entries.value(leakId, m_print.all));
+                    m_print.entries.value(leakId, m_print.all), stores::get<LeakState>().versionOf(leakId));
     slot->setEditor(editor);
     // Shown and laid out now rather than at the next turn of the event loop,
     // so that Tab can go to it at once and find its controls where they are.
@@ -262,18 +264,58 @@ QCoro::Task<> LeakListSection::saveLeak(QString leakId)
     console::print(m_editedNotes[leakId]);
 
     std::optional<QString> error;
-    try {
-        auto leak = stores::get<LeakState>().findLeakByID(leakId);
-        if (!leak)
-            throw std::runtime_error(QStringLiteral("Leak \"%1\" no longer exists").arg(leakId).toStdString());
-        leak->location = m_editedLocations[leakId];
-        leak->grp = m_editedGroups[leakId];
-        leak->note = m_editedNotes[leakId];
-        leak->update_at = Utils::nowSecondsStamp();
-        co_await stores::get<LeakState>().updateLeakAndRepair(*leak, editor->repair());
-        console::print(QStringLiteral("Save leak completed"));
-    } catch (const std::exception &e) {
-        error = platform::errorText(e);
+    LeakState &leaks = stores::get<LeakState>();
+    // The stored leak the fields were filled from: on a team server a leak
+    // another computer changed since is not overwritten unseen.
+    QString expected = editor->shownVersion();
+    for (;;) {
+        bool conflict = false;
+        try {
+            auto leak = leaks.findLeakByID(leakId);
+            if (!leak)
+                throw std::runtime_error(QStringLiteral("Leak \"%1\" no longer exists").arg(leakId).toStdString());
+            leak->location = m_editedLocations[leakId];
+            leak->grp = m_editedGroups[leakId];
+            leak->note = m_editedNotes[leakId];
+            leak->update_at = Utils::nowSecondsStamp();
+            co_await leaks.updateLeakAndRepair(*leak, editor->repair(), expected);
+            if (LeakEditor *still = m_editors.value(leakId))
+                still->saved(*leak, leaks.versionOf(leakId));
+            console::print(QStringLiteral("Save leak completed"));
+        } catch (const DbConflict &) {
+            conflict = true;
+        } catch (const std::exception &e) {
+            error = platform::errorText(e);
+        }
+        if (!conflict)
+            break;
+        console::print(QStringLiteral("Save leak: changed on another computer"));
+        const QString title = QStringLiteral("Save leak");
+        const QString content =
+            QStringLiteral("This leak was changed on another computer since it was shown here.\n\nReload shows it as "
+                           "it is stored now (what you typed here is dropped). Keep mine saves yours over it.");
+        const QString reload = QStringLiteral("Reload");
+        const QString keep = QStringLiteral("Keep mine");
+        const QList<platform::DialogButton> buttons{reload, keep};
+        const std::optional<QString> answer = co_await platform::showMessage(title, content, buttons);
+        if (answer != reload && answer != keep)
+            co_return; // nothing saved, what was typed stays
+        const QStringList ids{leakId};
+        try {
+            // Both read the stored leak first: the other computer may have
+            // changed more than these fields, which a save keeps.
+            co_await live_refresh::reloadLeaks(ids);
+        } catch (const std::exception &e) {
+            error = platform::errorText(e);
+            break;
+        }
+        if (answer == reload) {
+            if (LeakEditor *still = m_editors.value(leakId))
+                still->dropEdits();
+            leaks.nofity();
+            co_return;
+        }
+        expected = leaks.versionOf(leakId);
     }
     if (error) {
         co_await platform::showError(QStringLiteral("Save leak exception: "), QStringLiteral("Save leak error"),
