@@ -3,6 +3,7 @@
 #include "page_test.h"
 #include "sql.h"
 #include "fixtures.h"
+#include "my_app/navigator.h"
 #include "my_app/routes.h"
 #include "my_scaffold/my_scaffold.h"
 #include "pages/project_detail/leak_editor.h"
@@ -58,6 +59,7 @@ private slots:
     void leakChangedElsewhereIsNotOverwrittenUnseen_data();
     void leakChangedElsewhereIsNotOverwrittenUnseen();
     void leakEditorFollowsOtherComputersUntilTypedIn();
+    void projectDeletedElsewhereClosesItsPage();
     void leakDeleteAnswers_data();
     void leakDeleteAnswers();
     void failingLeakSaveShowsError();
@@ -616,6 +618,28 @@ void TestProjectDetail::leakEditorFollowsOtherComputersUntilTypedIn()
     QTRY_COMPARE_WITH_TIMEOUT(page.editor("L1")->noteField()->text(), QStringLiteral("theirs"), 1000);
     QTRY_COMPARE(stores::get<LeakState>().findLeakByID("L2")->note, QStringLiteral("theirs"));
     QCOMPARE(page.editor("L2")->noteField()->text(), QStringLiteral("typed here"));
+}
+
+void TestProjectDetail::projectDeletedElsewhereClosesItsPage()
+{
+    const BackendChoice db(QStringLiteral("team server"));
+    env->restart();
+    seed(fixtures::project(), {fixtures::leak("L1")});
+    live_refresh::start();
+    const auto stop = qScopeGuard([] { live_refresh::stop(); });
+    Navigator navigator;
+    navigator.push(new QLabel(QStringLiteral("projects")));
+    auto *page = new MyProjectDetailPage(fixtures::project());
+    navigator.push(page);
+    QCOMPARE(navigator.depth(), 2);
+
+    db.exec({}, "DELETE FROM leak WHERE project_id = 'P1'; DELETE FROM project WHERE id = 'P1'; "
+                "SELECT pg_notify('vxr_changes', 'leaks-of-project P1'); SELECT pg_notify('vxr_changes', 'project P1')");
+    QTRY_COMPARE_WITH_TIMEOUT(fakes->dialogs->openTitles(), QStringList{"Project deleted"}, 1000);
+    QCOMPARE(fakes->dialogs->lastMessage().content,
+             QStringLiteral("This project was deleted on another computer, so its page closes."));
+    fakes->dialogs->press("Ok");
+    QTRY_COMPARE(navigator.depth(), 1);
 }
 
 void TestProjectDetail::leakDeleteAnswers_data()

@@ -9,6 +9,7 @@
 #include "pages/project_detail/summary_section.h"
 #include "pages/project_detail/work_list_flow.h"
 #include "pages/widgets/section_widgets.h"
+#include "my_app/navigator.h"
 #include "platform/platform.h"
 #include "state/storage.h"
 #include "state/stores.h"
@@ -19,6 +20,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -146,8 +148,11 @@ void MyProjectDetailPage::build()
     console::print(QStringLiteral("...............build ProjectID:") + m_projectID);
     const auto project = stores::get<ProjectState>().findProjectByID(m_projectID);
     if (!project) {
+        const bool wasShown = m_snapshot.has_value();
         m_snapshot.reset();
         m_stack->setCurrentWidget(m_error);
+        if (wasShown)
+            flows::detach(closeDeletedProject());
         return;
     }
     Snapshot b;
@@ -205,6 +210,20 @@ ReportRequest MyProjectDetailPage::reportRequest() const
 }
 
 // ---- flows --------------------------------------------------------------------------
+
+QCoro::Task<> MyProjectDetailPage::closeDeletedProject()
+{
+    QPointer<MyProjectDetailPage> self(this);
+    console::print(QStringLiteral("Project deleted on another computer: ") + m_projectID);
+    co_await platform::showOk(QStringLiteral("Project deleted"),
+                              QStringLiteral("This project was deleted on another computer, so its page closes."));
+    if (!self)
+        co_return;
+    Navigator *navigator = Navigator::of(self);
+    QWidget *top = navigator ? navigator->topPage() : nullptr;
+    if (top && (top == self || top->isAncestorOf(self)))
+        navigator->pop();
+}
 
 QCoro::Task<> MyProjectDetailPage::saveProjectSettings()
 {

@@ -76,6 +76,9 @@ public:
     QCoro::Task<> generatePdf();
     QCoro::Task<> exportWorkList();
     QCoro::Task<> importWorkList();
+    // The project was shown and is gone (deleted on another computer): says
+    // so and closes the page.
+    QCoro::Task<> closeDeletedProject();
 
     ProjectSettingsSection *settings() const { return m_settings; }
     SummarySection *summary() const { return m_summary; }
