@@ -60,6 +60,8 @@ private slots:
     void leakChangedElsewhereIsNotOverwrittenUnseen();
     void leakEditorFollowsOtherComputersUntilTypedIn();
     void projectDeletedElsewhereClosesItsPage();
+    void customerChangedElsewhereIsNotOverwrittenUnseen_data();
+    void customerChangedElsewhereIsNotOverwrittenUnseen();
     void leakDeleteAnswers_data();
     void leakDeleteAnswers();
     void failingLeakSaveShowsError();
@@ -618,6 +620,43 @@ void TestProjectDetail::leakEditorFollowsOtherComputersUntilTypedIn()
     QTRY_COMPARE_WITH_TIMEOUT(page.editor("L1")->noteField()->text(), QStringLiteral("theirs"), 1000);
     QTRY_COMPARE(stores::get<LeakState>().findLeakByID("L2")->note, QStringLiteral("theirs"));
     QCOMPARE(page.editor("L2")->noteField()->text(), QStringLiteral("typed here"));
+}
+
+void TestProjectDetail::customerChangedElsewhereIsNotOverwrittenUnseen_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("reload") << "Reload" << "Theirs Ltd";
+    QTest::newRow("keep mine") << "Keep mine" << "Mine Ltd";
+}
+
+void TestProjectDetail::customerChangedElsewhereIsNotOverwrittenUnseen()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, stored);
+    const BackendChoice db(QStringLiteral("team server"));
+    env->restart();
+    seed(fixtures::project(), {});
+    waitTask(stores::get<CustomerState>().createCustomer(fixtures::customer()));
+    MyProjectDetailPage page(fixtures::project());
+    page.field("customer.name")->setText("Mine Ltd");
+    db.exec({}, "UPDATE customer SET name = 'Theirs Ltd' WHERE id = 'P1'");
+    fakes->dialogs->pressNext(answer);
+    fakes->dialogs->pressNext("Ok");
+    waitTask(page.saveCustomer());
+    const auto asked = fakes->dialogs->messages().first();
+    QCOMPARE(asked.title, QStringLiteral("Save Customer Info"));
+    QVERIFY2(asked.content.startsWith("This customer was changed on another computer"), qPrintable(asked.content));
+    QCOMPARE(db.query({}, "SELECT name FROM customer WHERE id = 'P1'"), QStringList{stored});
+    QTRY_COMPARE(page.field("customer.name")->text(), stored);
+
+    // Saving again asks nothing more.
+    fakes->dialogs->clear();
+    page.field("customer.note")->setText("again");
+    fakes->dialogs->pressNext("Ok");
+    waitTask(page.saveCustomer());
+    QCOMPARE(fakes->dialogs->messages().size(), 1);
+    QCOMPARE(db.query({}, "SELECT note FROM customer WHERE id = 'P1'"), QStringList{"again"});
 }
 
 void TestProjectDetail::projectDeletedElsewhereClosesItsPage()

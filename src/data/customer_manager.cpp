@@ -22,6 +22,11 @@ QCoro::Task<> CustomerManager::updateCustomer(Customer customer)
     co_await tableops::update(table, std::move(customer));
 }
 
+QCoro::Task<> CustomerManager::updateShownCustomer(Customer customer, QString expected)
+{
+    co_await tableops::update(table, std::move(customer), std::move(expected));
+}
+
 QCoro::Task<> CustomerManager::deleteCustomer(Customer customer)
 {
     co_await tableops::remove(table, std::move(customer));

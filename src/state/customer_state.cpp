@@ -1,5 +1,7 @@
 #include "state/customer_state.h"
 
+#include "data/row_versions.h"
+
 #include "data/customer_manager.h"
 #include "utils/console.h"
 #include "utils/detach.h"
@@ -20,6 +22,20 @@ QCoro::Task<> CustomerState::createCustomer(Customer customer)
 QCoro::Task<> CustomerState::updateCustomer(Customer customer)
 {
     return update(&CustomerManager::updateCustomer, std::move(customer), "Customer");
+}
+
+QCoro::Task<> CustomerState::updateShownCustomer(Customer customer, QString expected)
+{
+    if (!m_cache.find(customer.id))
+        throwUnknownRecord("Customer", customer.id);
+    co_await CustomerManager::updateShownCustomer(customer, expected);
+    m_cache.replace(customer);
+    nofity();
+}
+
+QString CustomerState::versionOf(const QString &id) const
+{
+    return row_versions::of("customer", id);
 }
 
 QCoro::Task<> CustomerState::deleteCustomer(Customer customer)

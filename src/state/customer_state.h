@@ -17,6 +17,10 @@ public:
     QCoro::Task<> getAllCustomer();
     QCoro::Task<> createCustomer(Customer customer);
     QCoro::Task<> updateCustomer(Customer customer);
+    // As updateCustomer, refused (DbConflict) when another computer changed
+    // the customer since it had the version `expected` (versionOf()).
+    QCoro::Task<> updateShownCustomer(Customer customer, QString expected);
+    QString versionOf(const QString &id) const;
     QCoro::Task<> deleteCustomer(Customer customer);
 
     // The customer of the project; when there is none, an empty one stamped now,

@@ -52,21 +52,8 @@ QCoro::Task<> refreshProjectLeaks(QStringList projectIds)
 
 QCoro::Task<> apply(QString table, QStringList ids)
 {
-    // Arguments of co_await are named locals (see platform::showOk).
-    const std::string name = table.toStdString();
     try {
-        if (table == QLatin1String("project"))
-            co_await refresh<Project, ProjectState>(name, ids);
-        else if (table == QLatin1String("leak"))
-            co_await reloadLeaks(ids);
-        else if (table == QLatin1String(LeakManager::leaksOfProjectChange))
-            co_await refreshProjectLeaks(ids);
-        else if (table == QLatin1String("customer"))
-            co_await refresh<Customer, CustomerState>(name, ids);
-        else if (table == QLatin1String("service_company"))
-            co_await refresh<ServiceCompany, ServiceCompanyState>(name, ids);
-        else if (table == QLatin1String("unit_system"))
-            co_await refresh<UnitSystem, UnitSystemState>(name, ids);
+        co_await reload(table, ids);
     } catch (const std::exception &error) {
         // The connection is gone for the moment: the next action connects
         // again, and the feed reloads everything once it listens again.
@@ -75,6 +62,24 @@ QCoro::Task<> apply(QString table, QStringList ids)
 }
 
 } // namespace
+
+QCoro::Task<> reload(QString table, QStringList ids)
+{
+    // Arguments of co_await are named locals (see platform::showOk).
+    const std::string name = table.toStdString();
+    if (table == QLatin1String("project"))
+        co_await refresh<Project, ProjectState>(name, ids);
+    else if (table == QLatin1String("leak"))
+        co_await reloadLeaks(ids);
+    else if (table == QLatin1String(LeakManager::leaksOfProjectChange))
+        co_await refreshProjectLeaks(ids);
+    else if (table == QLatin1String("customer"))
+        co_await refresh<Customer, CustomerState>(name, ids);
+    else if (table == QLatin1String("service_company"))
+        co_await refresh<ServiceCompany, ServiceCompanyState>(name, ids);
+    else if (table == QLatin1String("unit_system"))
+        co_await refresh<UnitSystem, UnitSystemState>(name, ids);
+}
 
 void start()
 {

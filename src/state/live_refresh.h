@@ -18,5 +18,8 @@ bool following();
 
 // Reads these leaks (and their repairs) again into the store.
 QCoro::Task<> reloadLeaks(QStringList ids);
+// Reads these rows of `table` ("project", "leak", "customer", ...) again into
+// their store. Throws DbError.
+QCoro::Task<> reload(QString table, QStringList ids);
 
 } // namespace live_refresh

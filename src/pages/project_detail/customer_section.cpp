@@ -1,7 +1,10 @@
 #include "pages/project_detail/customer_section.h"
 
 #include "my_app/keyboard.h"
+#include "data/database.h"
+#include "pages/widgets/changed_elsewhere.h"
 #include "platform/platform.h"
+#include "state/live_refresh.h"
 #include "state/stores.h"
 #include "utils/console.h"
 #include "utils/detach.h"
@@ -49,19 +52,30 @@ CustomerSection::CustomerSection(QWidget *parent) : QWidget(parent)
     keyboard::saveShortcut(this, m_save, Qt::WidgetWithChildrenShortcut);
 }
 
-void CustomerSection::load(const Customer &customer)
+void CustomerSection::load(const Customer &customer, const QString &version)
 {
     m_shown = customer;
-    if (m_filled)
-        return;
-    m_filled = true;
-    m_fields[QStringLiteral("customer.name")]->setText(customer.name);
-    m_fields[QStringLiteral("customer.address1")]->setText(customer.address1);
-    m_fields[QStringLiteral("customer.address2")]->setText(customer.address2);
-    m_fields[QStringLiteral("customer.zip")]->setText(customer.zip);
-    m_fields[QStringLiteral("customer.city")]->setText(customer.city);
-    m_fields[QStringLiteral("customer.country")]->setText(customer.country);
-    m_fields[QStringLiteral("customer.note")]->setText(customer.note);
+    if (m_filledFrom && textsOf(values()) != textsOf(*m_filledFrom))
+        return; // typed in: kept
+    fill(customer);
+    m_filledFrom = customer;
+    m_filledVersion = version;
+}
+
+void CustomerSection::fill(const Customer &customer)
+{
+    static const char *const keys[] = {"name", "address1", "address2", "zip", "city", "country", "note"};
+    const QStringList texts = textsOf(customer);
+    for (int i = 0; i < texts.size(); ++i) {
+        TextFormField *field = m_fields[QLatin1String("customer.") + QLatin1String(keys[i])];
+        if (field->text() != texts[i]) // an unchanged field keeps its cursor
+            field->setText(texts[i]);
+    }
+}
+
+QStringList CustomerSection::textsOf(const Customer &c)
+{
+    return {c.name, c.address1, c.address2, c.zip, c.city, c.country, c.note};
 }
 
 Customer CustomerSection::values() const
@@ -90,14 +104,47 @@ QCoro::Task<> CustomerSection::save()
 
     QPointer<CustomerSection> self(this);
     std::optional<QString> error;
-    try {
-        co_await stores::get<CustomerState>().updateCustomer(updated);
-        if (self) {
-            self->m_shown = updated;
-            emit self->saved(updated);
+    CustomerState &customers = stores::get<CustomerState>();
+    // On a team server a customer another computer changed since the fields
+    // were filled is not overwritten unseen.
+    QString expected = m_filledVersion;
+    for (;;) {
+        bool conflict = false;
+        try {
+            co_await customers.updateShownCustomer(updated, expected);
+            if (self) {
+                self->m_shown = updated;
+                self->m_filledFrom = updated;
+                self->m_filledVersion = customers.versionOf(updated.id);
+                emit self->saved(updated);
+            }
+        } catch (const DbConflict &) {
+            conflict = true;
+        } catch (const std::exception &e) {
+            error = platform::errorText(e);
         }
-    } catch (const std::exception &e) {
-        error = platform::errorText(e);
+        if (!conflict)
+            break;
+        const QString title = QStringLiteral("Save Customer Info");
+        const QString what = QStringLiteral("This customer");
+        const changed_elsewhere::Choice answer = co_await changed_elsewhere::ask(title, what);
+        if (answer == changed_elsewhere::Choice::Neither)
+            co_return;
+        const QString table = QStringLiteral("customer");
+        const QStringList ids{updated.id};
+        try {
+            co_await live_refresh::reload(table, ids);
+        } catch (const std::exception &e) {
+            error = platform::errorText(e);
+            break;
+        }
+        if (answer == changed_elsewhere::Choice::Reload) {
+            if (self)
+                self->m_filledFrom.reset(); // the next build fills the fields
+            customers.nofity();
+            co_return;
+        }
+        expected = customers.versionOf(updated.id);
     }
     if (error) {
         co_await platform::showError(QStringLiteral("excception "), QStringLiteral("Save Customer Info error"), *error);

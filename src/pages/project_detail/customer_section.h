@@ -22,8 +22,9 @@ public:
     explicit CustomerSection(QWidget *parent = nullptr);
 
     // Shows the customer of a build. The fields take its texts on the first
-    // load only and then keep what was typed.
-    void load(const Customer &customer);
+    // load, and later while nobody typed in them (another computer's change
+    // then shows); typed texts are kept. `version`: the stored row's.
+    void load(const Customer &customer, const QString &version = {});
     // The shown customer with the texts of the form.
     Customer values() const;
 
@@ -40,8 +41,11 @@ Q_SIGNALS:
     void saved(const Customer &customer);
 
 private:
+    void fill(const Customer &customer);
+    static QStringList textsOf(const Customer &customer);
     std::optional<Customer> m_shown;
-    bool m_filled = false;
+    std::optional<Customer> m_filledFrom; // the customer whose texts filled the fields
+    QString m_filledVersion;
     Form m_form;
     QMap<QString, TextFormField *> m_fields;
     QPushButton *m_save = nullptr;

@@ -2,6 +2,7 @@
 
 #include "pages/project_detail/leak_editor.h"
 #include "pages/project_detail/leak_slot.h"
+#include "pages/widgets/changed_elsewhere.h"
 #include "pages/widgets/section_widgets.h"
 #include "pages/widgets/text_form_field.h"
 #include "data/database.h"
@@ -289,16 +290,10 @@ QCoro::Task<> LeakListSection::saveLeak(QString leakId)
         }
         if (!conflict)
             break;
-        console::print(QStringLiteral("Save leak: changed on another computer"));
         const QString title = QStringLiteral("Save leak");
-        const QString content =
-            QStringLiteral("This leak was changed on another computer since it was shown here.\n\nReload shows it as "
-                           "it is stored now (what you typed here is dropped). Keep mine saves yours over it.");
-        const QString reload = QStringLiteral("Reload");
-        const QString keep = QStringLiteral("Keep mine");
-        const QList<platform::DialogButton> buttons{reload, keep};
-        const std::optional<QString> answer = co_await platform::showMessage(title, content, buttons);
-        if (answer != reload && answer != keep)
+        const QString what = QStringLiteral("This leak");
+        const changed_elsewhere::Choice answer = co_await changed_elsewhere::ask(title, what);
+        if (answer == changed_elsewhere::Choice::Neither)
             co_return; // nothing saved, what was typed stays
         const QStringList ids{leakId};
         try {
@@ -309,7 +304,7 @@ QCoro::Task<> LeakListSection::saveLeak(QString leakId)
             error = platform::errorText(e);
             break;
         }
-        if (answer == reload) {
+        if (answer == changed_elsewhere::Choice::Reload) {
             if (LeakEditor *still = m_editors.value(leakId))
                 still->dropEdits();
             leaks.nofity();

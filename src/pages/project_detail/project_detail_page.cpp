@@ -184,7 +184,7 @@ void MyProjectDetailPage::build()
     const RepairProgress repairs = stores::get<LeakState>().repairProgress(m_projectID);
     m_summary->load(m_snapshot->project, m_snapshot->summary, repairs);
     m_comparison->load(m_snapshot->project, m_snapshot->leaks);
-    m_customer->load(m_snapshot->customer);
+    m_customer->load(m_snapshot->customer, customers.versionOf(m_projectID));
     m_leakList->load(m_snapshot->project, m_snapshot->leaks,
                      storage::projectFolder(m_appPath, m_projectID) + QLatin1Char('/'));
 }
