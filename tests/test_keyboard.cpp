@@ -179,7 +179,7 @@ void TestKeyboard::tabOrder_data()
     QTest::addColumn<bool>("menuOpened"); // by Return on the menu button before the walk
     QTest::addColumn<QStringList>("names"); // of the controls Tab goes to, from the first, once round
 
-    const QStringList menu = {"Menu", "Project", "Leak Detail", "Service Company", "Help"};
+    const QStringList menu = {"Menu", "Project", "Leak Detail", "Service Company", "Help", "Settings"};
     const QStringList leak = {"Select to print", "Generate PDF", "Location:", "Group:", "Note:", "Repair state",
                               "Repair date", "Repair comment:", "Save", "Delete", "Memo 1", "Memo 2"};
     QTest::newRow("detail page")
@@ -199,11 +199,14 @@ void TestKeyboard::tabOrder_data()
                               "Contact Phone", "Contact Name", "Save", "Delete", "Upload"};
     QTest::newRow("help page") << routes::help << 1000 << false
                                << menu + QStringList{"Open help page in browser"};
+    // This computer chosen: the server's fields and its test are off, the other choice is one arrow away.
+    QTest::newRow("settings page") << routes::settings << 1000 << false
+                                   << menu + QStringList{"This computer", "Save"};
     QTest::newRow("narrow: the hidden menu is left out")
         << routes::help << 600 << false << QStringList{"Menu", "Open help page in browser"};
     QTest::newRow("narrow: the menu opened over the page keeps Tab")
         << routes::help << 600 << true
-        << QStringList{"Leak Detail", "Service Company", "Help", "Menu", "Project"};
+        << QStringList{"Leak Detail", "Service Company", "Help", "Settings", "Menu", "Project"};
 }
 
 // Tab from the first control goes round the page once in the order of the

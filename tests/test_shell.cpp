@@ -124,6 +124,7 @@ private Q_SLOTS:
     void menu_tapPushesUnlessSelected_data();
     void menu_tapPushesUnlessSelected();
     void menu_secondTapHappensInTheNewFrame();
+    void menu_entriesTopToBottom();
 
     void scaffold_widthRules_data();
     void scaffold_widthRules();
@@ -150,6 +151,7 @@ void TestShell::initTestCase()
     routes::setPage(routes::leak, [] { return namedPlaceholder(routes::leak, routes::project); });
     routes::setPage(routes::serviceCompany,
                     [] { return namedPlaceholder(routes::serviceCompany, routes::serviceCompany); });
+    routes::setPage(routes::settings, [] { return namedPlaceholder(routes::settings, routes::settings); });
     routes::setPage(routes::help, [] {
         auto *page = new MyScaffold(new HelpPage, routes::help);
         page->setObjectName(QStringLiteral("page /Help"));
@@ -182,6 +184,7 @@ void TestShell::routeTable_data()
     row("leak detail", "/Leak", "page /Leak", R"(RouteSettings("/Leak", null))");
     row("service company", "/ServiceCompany", "page /ServiceCompany", R"(RouteSettings("/ServiceCompany", null))");
     row("help", "/Help", "page /Help", R"(RouteSettings("/Help", null))");
+    row("settings", "/Settings", "page /Settings", R"(RouteSettings("/Settings", null))");
     row("initial route", "/", "page /Project", R"(RouteSettings("/", null))");
     row("help with a query", "/Help?lang=en&x=1", "page /Help", R"(RouteSettings("/Help?lang=en&x=1", null))");
     row("project with a fragment", "/Project#top", "page /Project", R"(RouteSettings("/Project#top", null))");
@@ -362,6 +365,8 @@ void TestShell::menu_tapPushesUnlessSelected_data()
     QTest::newRow("Project on /Leak") << "/Leak" << "Project" << "/Project";
     QTest::newRow("Service Company on /Help") << "/Help" << "Service Company" << "/ServiceCompany";
     QTest::newRow("Help on /ServiceCompany") << "/ServiceCompany" << "Help" << "/Help";
+    QTest::newRow("Settings on /Help") << "/Help" << "Settings" << "/Settings";
+    QTest::newRow("Settings on /Settings") << "/Settings" << "Settings" << "";
 }
 
 void TestShell::menu_tapPushesUnlessSelected()
@@ -408,6 +413,28 @@ void TestShell::menu_secondTapHappensInTheNewFrame()
     QTest::mouseClick(buttonNamed(navigator.topPage(), QStringLiteral("Service Company")), Qt::LeftButton);
     QCOMPARE(navigator.depth(), 2);
     QCOMPARE(navigator.topPage()->objectName(), QStringLiteral("page /ServiceCompany"));
+}
+
+void TestShell::menu_entriesTopToBottom()
+{
+    MyScaffold frame(new QWidget, routes::project);
+    frame.resize(1000, 700);
+    frame.show();
+    QStringList titles;
+    int lastY = -1;
+    for (const QString &title : {"Project", "Leak Detail", "Service Company", "Help", "Settings"}) {
+        QAbstractButton *entry = buttonNamed(&frame, title);
+        QVERIFY2(entry, qPrintable(title));
+        const int y = entry->mapTo(&frame, QPoint()).y();
+        QVERIFY2(y > lastY, qPrintable(title));
+        lastY = y;
+        titles << title;
+    }
+    QStringList listed;
+    for (const MenuEntry &entry : MyScaffold::menuEntries())
+        listed << entry.title;
+    QCOMPARE(listed, titles);
+    QCOMPARE(MyScaffold::menuEntries().last().route, QStringLiteral("/Settings"));
 }
 
 void TestShell::scaffold_widthRules_data()

@@ -31,6 +31,9 @@ struct Connection
     // After the team server failed at start, the user chose this computer's
     // database for the rest of the run.
     bool localForThisRun = false;
+    // The choice of the run, made at its first use: a choice saved later
+    // (the Settings page) takes effect at the next start.
+    std::optional<std::string> conninfo;
 };
 
 Connection &connection()
@@ -105,7 +108,12 @@ std::unique_ptr<Database> openServer(const std::string &conninfo, const std::str
 // empty for this computer's file.
 std::string activeConninfo()
 {
-    return connection().localForThisRun ? std::string() : database_location::conninfo();
+    Connection &c = connection();
+    if (c.localForThisRun)
+        return {};
+    if (!c.conninfo)
+        c.conninfo = database_location::conninfo();
+    return *c.conninfo;
 }
 
 // For a file that cannot be written: all five tables must be there already.

@@ -8,15 +8,23 @@ namespace pg {
 
 namespace {
 
-std::string oneLine(std::string text)
+// libpq's messages run over several lines, indented with tabs: one line,
+// single spaces.
+std::string oneLine(const std::string &text)
 {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    for (char &c : text) {
-        if (c == '\n')
-            c = ' ';
+    std::string out;
+    for (char c : text) {
+        const bool space = c == '\n' || c == '\t' || c == '\r' || c == ' ';
+        if (space) {
+            if (!out.empty() && out.back() != ' ')
+                out += ' ';
+        } else {
+            out += c;
+        }
     }
-    return text;
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
 }
 
 } // namespace

@@ -57,7 +57,8 @@ QWidget *resolve(const RouteSettings &settings)
         page = textPage(QStringLiteral("name == null , No route"));
     } else {
         const QString path = QUrl(*settings.name).path();
-        if (path == project || path == leak || path == serviceCompany || path == help)
+        if (path == project || path == leak || path == serviceCompany || path == help
+            || path == routes::settings)
             page = make(path);
         else if (path == initial)
             page = make(project);

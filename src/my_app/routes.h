@@ -24,11 +24,12 @@ inline const QString project = QStringLiteral("/Project");
 inline const QString leak = QStringLiteral("/Leak");
 inline const QString serviceCompany = QStringLiteral("/ServiceCompany");
 inline const QString help = QStringLiteral("/Help");
+inline const QString settings = QStringLiteral("/Settings");
 inline const QString initial = QStringLiteral("/");
 
 using PageFactory = std::function<QWidget *()>;
 
-// Replaces the page made for one of the four route paths above. The pages of the
+// Replaces the page made for one of the route paths above. The pages of the
 // application are put in place by installAppPages() (app_pages.cpp); tests may
 // put their own.
 void setPage(const QString &path, PageFactory factory);

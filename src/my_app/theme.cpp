@@ -33,7 +33,10 @@ void styleAccentButton(QAbstractButton *button)
     button->setStyleSheet(QStringLiteral("QAbstractButton { color: white; background: %1; border: 2px solid %1;"
                                          " border-radius: 4px; padding: 6px 14px; }"
                                          "QAbstractButton:pressed { background: %2; border-color: %2; }"
-                                         "QAbstractButton:focus { border-color: %3; }")
+                                         "QAbstractButton:focus { border-color: %3; }"
+                                         // Greyed out while it cannot be pressed.
+                                         "QAbstractButton:disabled { color: #757575; background: #E0E0E0;"
+                                         " border-color: #E0E0E0; }")
                               .arg(accent().name(), accent().darker(115).name(), focusOutline().name()));
 }
 

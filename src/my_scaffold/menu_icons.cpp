@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 void paintMenuIcon(QPainter &painter, MenuIcon icon, const QRectF &box, const QColor &color)
 {
     painter.save();
@@ -49,6 +51,34 @@ void paintMenuIcon(QPainter &painter, MenuIcon icon, const QRectF &box, const QC
         painter.setBrush(color);
         painter.setPen(Qt::NoPen);
         painter.drawEllipse(QPointF(12, 17.4), 1.2, 1.2);
+        break;
+    }
+    case MenuIcon::Gear: {
+        // Eight teeth round a ring with a hole: an outline made of the teeth's
+        // tops on the outer circle and the gaps on the inner one.
+        constexpr int teeth = 8;
+        constexpr qreal outer = 9.5;
+        constexpr qreal inner = 7.0;
+        constexpr qreal pi = 3.14159265358979323846;
+        const QPointF centre(12, 12);
+        QPainterPath outline;
+        for (int i = 0; i < teeth; ++i) {
+            const qreal step = 2 * pi / teeth;
+            const qreal start = i * step - step / 2;
+            // Tooth: a quarter of the step on each side of its middle; gap: the rest.
+            const qreal angles[4] = {start + step * 0.125, start + step * 0.3, start + step * 0.7, start + step * 0.875};
+            const qreal radii[4] = {inner, outer, outer, inner};
+            for (int k = 0; k < 4; ++k) {
+                const QPointF point = centre + QPointF(radii[k] * std::cos(angles[k]), radii[k] * std::sin(angles[k]));
+                if (i == 0 && k == 0)
+                    outline.moveTo(point);
+                else
+                    outline.lineTo(point);
+            }
+        }
+        outline.closeSubpath();
+        painter.drawPath(outline);
+        painter.drawEllipse(centre, 3.0, 3.0);
         break;
     }
     case MenuIcon::Menu:

@@ -74,6 +74,7 @@ const QList<MenuEntry> &MyScaffold::menuEntries()
         {QStringLiteral("Leak Detail"), routes::leak, MenuIcon::Leak},
         {QStringLiteral("Service Company"), routes::serviceCompany, MenuIcon::Building},
         {QStringLiteral("Help"), routes::help, MenuIcon::Help},
+        {QStringLiteral("Settings"), routes::settings, MenuIcon::Gear},
     };
     return entries;
 }

@@ -4,6 +4,7 @@
 #include "pages/help/help_page.h"
 #include "pages/project/my_project_page.h"
 #include "pages/service_company/my_service_company_page.h"
+#include "pages/settings/settings_page.h"
 
 namespace {
 
@@ -27,4 +28,5 @@ void routes::installAppPages()
     setPage(leak, framed(project, [] { return new MyProjectPage(true); }));
     setPage(serviceCompany, framed(serviceCompany, [] { return new MyServiceCompanyPage; }));
     setPage(help, framed(help, [] { return new HelpPage; }));
+    setPage(settings, framed(settings, [] { return new SettingsPage; }));
 }
