@@ -278,6 +278,10 @@ def team_server(window_place):
              " pressure_unit, volume_unit, cost_per_unit, operating_hour_per_year)"
              f" VALUES ('{project_id}', '{now}', '{now}', '{name}', '', 'm', 'EUR', 'l/min', 'bar', 'm3', 0.2, 8000)")
 
+        # Its photos' folder on this computer, which a deletion removes (and
+        # reports missing).
+        os.makedirs(os.path.join(APP_DIR, "storage", project_id, "images"), exist_ok=True)
+
     program = Program(session, "team", PROGRAM, {"VXR_DATABASE_URL": TEAM_URL})
     window = session.check_window(window_place, 1.0, "team server again")
     # vxr.db holds one project; the table now shows the server's two.
@@ -321,12 +325,22 @@ def team_server_unreachable(window_place):
     program = Program(session, "team-unreachable", PROGRAM, {"VXR_DATABASE_URL": closed})
     window = wait_for("the window VXR", window_rect, 120)
     client = window[4:6]
-    wait_for("the dialog \"Team server unreachable\"", lambda: dimmed(client), 60)
+    # libpq's reason is printed as the dialog opens; the app bar then shows
+    # dimmed (not the white or black of a window still unpainted).
+    wait_for("libpq's reason on the console", lambda: "connection to server at" in program.console(), 60)
+    wait_for("the dialog \"Team server unreachable\"", lambda: (lambda p: p and p != APP_BAR and p[0] > p[2] + 40)(
+        pixel(screenshot("dialog"), client[0] + 600, client[1] + 20)), 60)
     time.sleep(1)
     shutil.copy(screenshot("team-unreachable"), os.path.join(SHOTS, "team_server_unreachable.png"))
     if "project list length:" in program.console():
         fail("the project table was filled before the unreachable server was answered")
     point_into(window)
+    # The dialog opened before the window was active, so no button has the
+    # focus yet: a click on its text (the middle of the window) gives it to the
+    # dialog, and Tab goes to "Try again", then to "Work on this computer".
+    subprocess.run(["xdotool", "click", "1"], check=True)
+    time.sleep(0.5)
+    key("Tab")
     key("Tab")
     key("space")
     program.wait_line("Working on this computer's database", 30)
