@@ -17,6 +17,7 @@ std::function<bool(const QString &)> &testCheck()
     return check;
 }
 
+#ifndef _WIN32
 // The nearest folder of `path` that exists, for asking the system about it.
 QString existingFolder(const QString &path)
 {
@@ -25,6 +26,7 @@ QString existingFolder(const QString &path)
         info = QFileInfo(info.absolutePath());
     return info.absoluteFilePath();
 }
+#endif
 
 } // namespace
 

@@ -16,7 +16,14 @@ name (C:\\users\\Zoë-日本) the ANSI code page cannot hold:
   4. without data\\app.so the program ends with exit code 1 and
      "Failed to create view controller." on standard error;
   5. the URL plug-in answers that it can open an address only while the system
-     has a handler for its scheme.
+     has a handler for its scheme;
+  6. on a team server (the test's own PostgreSQL, named in VXR_DATABASE_URL with
+     a password): a first start makes the tables there, and two projects put in
+     with psql are the table's rows at the next start; the console line
+     "Database :" names the server without the password; a project deleted in
+     the program is gone from the server;
+  7. with the server unreachable (a closed port), the dialog "Team server
+     unreachable" offers "Work on this computer", which shows vxr.db's project.
 
 Wine does not bridge Windows accessibility to AT-SPI, so the program is driven
 from the keyboard, as a keyboard user drives it: the buttons' mnemonics (Alt+I
@@ -31,12 +38,14 @@ win_probe.exe: tests/windows/wine_session.py.
 import os
 import re
 import shutil
+import socket
 import sqlite3
 import subprocess
 import sys
 import time
 import zipfile
 from contextlib import closing
+from urllib.parse import quote
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import journey  # noqa: E402  (the survey folder and the PNG writer of the Linux journey)
@@ -223,6 +232,128 @@ def import_and_report(window, survey):
             print(f"work list: {', '.join(lists)}", flush=True)
 
 
+# The test's PostgreSQL server (tests/windows/pg_server.sh).
+PG_DIR = os.environ["VXR_TEST_PG_DIR"]
+PG_PORT = os.environ["VXR_TEST_PG_PORT"]
+PG_USER = os.environ["VXR_TEST_PG_USER"]
+PG_PASSWORD = os.environ["VXR_TEST_PG_PASSWORD"]
+PG_DATABASE = os.environ["VXR_TEST_PG_DATABASE"]
+TEAM_URL = f"postgresql://{PG_USER}:{quote(PG_PASSWORD)}@127.0.0.1:{PG_PORT}/{PG_DATABASE}"
+TEAM_SHOWN = f"postgresql://{PG_USER}@127.0.0.1:{PG_PORT}/{PG_DATABASE}"
+# The server's projects, as another computer of the team stored them.
+TEAM_PROJECTS = (("1760000001", "Halle Süd"), ("1760000002", "Werk 北 Nord"))
+
+
+def psql(sql):
+    """One statement on the team database as the server's superuser (over the
+    socket, without a password); the rows' first columns, one a line."""
+    return subprocess.run(["psql", "-X", "-At", "-v", "ON_ERROR_STOP=1", "-h", PG_DIR, "-p", PG_PORT,
+                           "-U", "postgres", "-d", PG_DATABASE, "-c", sql],
+                          check=True, stdout=subprocess.PIPE, text=True).stdout.strip()
+
+
+def free_port():
+    """A port on 127.0.0.1 that nothing listens on."""
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def database_lines(program):
+    return [line for line in program.console().splitlines() if line.startswith("Database :")]
+
+
+def team_server(window_place):
+    """The program on the team server: its tables made at the first start, the
+    server's projects in the table, one of them deleted from the keyboard."""
+    program = Program(session, "team-first", PROGRAM, {"VXR_DATABASE_URL": TEAM_URL})
+    session.check_window(window_place, 1.0, "team server")
+    wait_for("the tables on the team server",
+             lambda: psql("SELECT count(*) FROM information_schema.tables WHERE table_schema = 'public'"
+                          " AND table_name IN ('project', 'leak', 'customer', 'schema_version')") == "4", 60)
+    program.close()
+    now = str(int(time.time()))
+    for project_id, name in TEAM_PROJECTS:
+        psql("INSERT INTO project (id, create_at, update_at, name, note, distance_unit, currency_unit, flow_unit,"
+             " pressure_unit, volume_unit, cost_per_unit, operating_hour_per_year)"
+             f" VALUES ('{project_id}', '{now}', '{now}', '{name}', '', 'm', 'EUR', 'l/min', 'bar', 'm3', 0.2, 8000)")
+
+        # Its photos' folder on this computer, which a deletion removes (and
+        # reports missing).
+        os.makedirs(os.path.join(APP_DIR, "storage", project_id, "images"), exist_ok=True)
+
+    program = Program(session, "team", PROGRAM, {"VXR_DATABASE_URL": TEAM_URL})
+    window = session.check_window(window_place, 1.0, "team server again")
+    # vxr.db holds one project; the table now shows the server's two.
+    program.wait_line(f"project list length: {len(TEAM_PROJECTS)}", 60)
+    shown = database_lines(program)
+    if not shown or any(line != "Database :" + TEAM_SHOWN for line in shown):
+        fail(f"the console shows the database as {shown}, expected \"Database :{TEAM_SHOWN}\"")
+    else:
+        print(f"team server: \"Database :{TEAM_SHOWN}\", {len(TEAM_PROJECTS)} projects in the table", flush=True)
+    point_into(window)
+    for _ in range(12):
+        key("Tab")
+        if table_focused(window):
+            break
+    else:
+        raise TimeoutError("timed out tabbing to the team server's project table")
+    shutil.copy(screenshot("team-table"), os.path.join(SHOTS, "team_project_table.png"))
+    # Delete asks first; its first button, "yes", has the focus.
+    key("Delete")
+    wait_for("the question before deleting", lambda: dimmed(window[4:6]), 30)
+    time.sleep(1)
+    screenshot("team-delete-question")
+    key("space")
+    program.wait_line("Delete project return: Done", 60)
+    left = wait_for("the deletion on the server", lambda: (lambda ids: ids if len(ids) == 1 else None)(
+        psql("SELECT id FROM project ORDER BY id").split()), 30)
+    program.close()
+    if left[0] not in [project_id for project_id, _ in TEAM_PROJECTS]:
+        fail(f"the team server's projects after a deletion: {left}")
+    else:
+        print(f"team server: a project deleted in the program is gone from the server ({left[0]} is left)", flush=True)
+    output = program.console() + open(program.err.name, errors="replace").read()
+    if PG_PASSWORD in output or quote(PG_PASSWORD) in output:
+        fail("the program printed the team server's password")
+
+
+def team_server_unreachable(window_place):
+    """A closed port: the dialog, and "Work on this computer" (the second button,
+    a Tab away from "Try again") opens vxr.db with its one project."""
+    closed = f"postgresql://{PG_USER}:{quote(PG_PASSWORD)}@127.0.0.1:{free_port()}/{PG_DATABASE}"
+    program = Program(session, "team-unreachable", PROGRAM, {"VXR_DATABASE_URL": closed})
+    window = wait_for("the window VXR", window_rect, 120)
+    client = window[4:6]
+    # libpq's reason is printed as the dialog opens; the app bar then shows
+    # dimmed (not the white or black of a window still unpainted).
+    wait_for("libpq's reason on the console", lambda: "connection to server at" in program.console(), 60)
+    wait_for("the dialog \"Team server unreachable\"", lambda: (lambda p: p and p != APP_BAR and p[0] > p[2] + 40)(
+        pixel(screenshot("dialog"), client[0] + 600, client[1] + 20)), 60)
+    time.sleep(1)
+    shutil.copy(screenshot("team-unreachable"), os.path.join(SHOTS, "team_server_unreachable.png"))
+    if "project list length:" in program.console():
+        fail("the project table was filled before the unreachable server was answered")
+    point_into(window)
+    # The dialog opened before the window was active, so no button has the
+    # focus yet: a click on its text (the middle of the window) gives it to the
+    # dialog, and Tab goes to "Try again", then to "Work on this computer".
+    subprocess.run(["xdotool", "click", "1"], check=True)
+    time.sleep(0.5)
+    key("Tab")
+    key("Tab")
+    key("space")
+    program.wait_line("Working on this computer's database", 30)
+    program.wait_line("project list length: 1", 30)
+    session.check_window(window_place, 1.0, "on this computer")
+    local = [line for line in database_lines(program) if not line.startswith("Database :postgresql://")]
+    if not local or not local[-1].endswith("vxr.db"):
+        fail(f"after \"Work on this computer\" the console shows the database as {database_lines(program)}")
+    else:
+        print(f"team server unreachable: \"Work on this computer\" shows vxr.db's project ({local[-1]})", flush=True)
+    program.close()
+
+
 def set_dpi(dpi):
     wine("reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f")
     session.wait_wineserver()
@@ -287,6 +418,10 @@ try:
         fail(f"URL plug-in answers {answers} for https, an unknown scheme, https without handler; expected 1 0 0")
     else:
         print("URL plug-in: a handler for https, none for an unknown scheme or after its removal", flush=True)
+
+    # 6. A team server, and 7. one that cannot be reached.
+    team_server((10, 10, 1280, 720))
+    team_server_unreachable((10, 10, 1280, 720))
 except Exception as error:  # a step that timed out: show where the program stood
     fail(f"{type(error).__name__}: {error}")
     screenshot("failure")

@@ -111,6 +111,8 @@ class Session:
                  USER=WINDOWS_USER, LOGNAME=WINDOWS_USER,
                  FONTCONFIG_FILE=self.fontconfig, LANG="C.UTF-8", LC_ALL="C.UTF-8")
         e.pop("LANGUAGE", None)
+        # This computer's vxr.db unless a case names a team server.
+        e.pop("VXR_DATABASE_URL", None)
         return e
 
     def wine(self, *args, check=True, cwd=None, timeout=120):
@@ -261,15 +263,17 @@ class Session:
 
 
 class Program:
-    """VXR.exe from a folder, started in the session's prefix; its standard
-    output and error go to <label>.out and .err in the work folder."""
+    """VXR.exe from a folder, started in the session's prefix with the variables
+    in `environment` added; its standard output and error go to <label>.out and
+    .err in the work folder."""
 
-    def __init__(self, session, label, folder):
+    def __init__(self, session, label, folder, environment=None):
         self.session = session
         self.label = label
         self.out = open(os.path.join(session.work, label + ".out"), "w")
         self.err = open(os.path.join(session.work, label + ".err"), "w")
-        self.process = subprocess.Popen(["wine", os.path.join(folder, "VXR.exe")], env=session.env(),
+        self.process = subprocess.Popen(["wine", os.path.join(folder, "VXR.exe")],
+                                        env=dict(session.env(), **(environment or {})),
                                         cwd=session.work, stdout=self.out, stderr=self.err)
 
     def console(self):
