@@ -6,6 +6,7 @@
 #include "page_test.h"
 #include "sql.h"
 #include "fixtures.h"
+#include "pg_cluster.h"
 #include "test_env.h"
 #include "wait_task.h"
 
@@ -153,6 +154,7 @@ private Q_SLOTS:
     void deletion_removesEverythingOfTheProjectOnly();
     void deletion_failuresAreShownAndTheRestGoesOn_data();
     void deletion_failuresAreShownAndTheRestGoesOn();
+    void deletion_onATeamServerNeedsNoFilesHere();
     void deletion_neverLeavesTheStorageRoot_data();
     void deletion_neverLeavesTheStorageRoot();
 };
@@ -781,6 +783,23 @@ struct DeletionWorld
 };
 
 } // namespace
+
+// A project imported on another computer has no files on this one: its
+// deletion from the team server asks nothing more than the question.
+void TestProjectPage::deletion_onATeamServerNeedsNoFilesHere()
+{
+    const BackendChoice db(QStringLiteral("team server"));
+    DeletionWorld w;
+    QVERIFY(QDir(w.storage("P1")).removeRecursively());
+    MyProjectPage page(false);
+    ConsoleCapture out;
+    w.fakes.dialogs->pressNext("yes");
+    waitTask(page.state()->deleteProjectPressed(fixtures::project("P1")));
+    QCOMPARE(w.fakes.dialogs->messages().size(), 1);
+    QVERIFY(out.has("Delete project return: Done"));
+    QCOMPARE(db.query({}, "SELECT id FROM project ORDER BY id"), QStringList{"P10"});
+    QCOMPARE(db.query({}, "SELECT count(*) FROM leak WHERE project_id = 'P1'"), QStringList{"0"});
+}
 
 void TestProjectPage::deletion_notConfirmed_data()
 {

@@ -1,7 +1,9 @@
 // The deletion of a project with its stored files, leaks and customer. Each of
 // the four removals is tried even when an earlier one failed.
 
+#include "data/db_manager.h"
 #include "pages/project/my_project_page.h"
+#include "state/storage.h"
 #include "state/storage_paths.h"
 #include "platform/platform.h"
 #include "state/stores.h"
@@ -43,8 +45,14 @@ QCoro::Task<QString> MyProjectPageState::_deleteProject(Project project)
                                              .toStdString());
         }
         const QString folder = storage_paths::projectStorageFolder(project.id);
-        if (const auto error = co_await QtConcurrent::run(&storage_paths::removeFolder, folder))
-            throw std::runtime_error(error->toStdString());
+        // On a team server this computer's files of a project are a copy of
+        // the server's, made when needed: a project imported on another
+        // computer may have no folder here, and then nothing is to delete.
+        const bool nothingHere = DBManager::isTeamServer() && !storage::exists(folder);
+        if (!nothingHere) {
+            if (const auto error = co_await QtConcurrent::run(&storage_paths::removeFolder, folder))
+                throw std::runtime_error(error->toStdString());
+        }
         console::print(QStringLiteral("Delete dir : ") + folder);
     } catch (const std::exception &error) {
         failure = platform::errorText(error);
