@@ -121,7 +121,8 @@ def check_database():
     # After the five, the tables of our own beside them.
     extras = [sql.split("(")[0] for sql in stored[len(expected):]]
     if len(expected) != 5 or stored[:5] != expected or extras != [
-            "CREATE TABLE project_energy", "CREATE TABLE leak_repair", "CREATE TABLE work_list_export"]:
+            "CREATE TABLE project_energy", "CREATE TABLE leak_repair", "CREATE TABLE work_list_export",
+            "CREATE TABLE schema_version"]:
         fail(f"vxr.db holds {stored}, expected the five statements {expected}, the energy, the repair and "
              "the work list export table")
     else:
