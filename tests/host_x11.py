@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """What the host tests do to a window the way a user's desktop would.
 
-  host_x11.py wait TITLE [SECONDS]   waits for a shown top-level window with that
-                                     title; prints "ID X Y WIDTH HEIGHT"
+  host_x11.py wait TITLE [SECONDS [PID]]
+                                     waits for a shown top-level window with that
+                                     title (of the process PID if given: several
+                                     programs may show one); prints "ID X Y WIDTH HEIGHT"
   host_x11.py close ID               asks the window to close (WM_DELETE_WINDOW),
                                      as a window manager's close button does
 """
@@ -23,7 +25,15 @@ def title_of(d, window):
         return None
 
 
-def wait(title, seconds):
+def pid_of(d, window):
+    try:
+        pid = window.get_full_property(d.intern_atom("_NET_WM_PID"), X.AnyPropertyType)
+        return pid.value[0] if pid is not None and len(pid.value) else None
+    except error.XError:
+        return None
+
+
+def wait(title, seconds, pid=None):
     d = display.Display()
     root = d.screen().root
     deadline = time.monotonic() + seconds
@@ -31,6 +41,8 @@ def wait(title, seconds):
         for window in root.query_tree().children:
             try:
                 if window.get_attributes().map_state != X.IsViewable or title_of(d, window) != title:
+                    continue
+                if pid is not None and pid_of(d, window) != pid:
                     continue
                 geometry = window.get_geometry()
                 origin = root.translate_coords(window, 0, 0)
@@ -57,7 +69,7 @@ def close(window_id):
 
 def main(argv):
     if len(argv) >= 2 and argv[0] == "wait":
-        return wait(argv[1], float(argv[2]) if len(argv) > 2 else 30.0)
+        return wait(argv[1], float(argv[2]) if len(argv) > 2 else 30.0, int(argv[3]) if len(argv) > 3 else None)
     if len(argv) == 2 and argv[0] == "close":
         return close(int(argv[1]))
     print(__doc__, file=sys.stderr)

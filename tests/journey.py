@@ -171,9 +171,11 @@ def walk(root, only_showing=True):
 
 
 class Program:
-    """One run of VXR and the accessible objects of its window."""
+    """One run of VXR and the accessible objects of its window. env: the
+    program's environment, else this one's; its window is told from other
+    programs' by its process id."""
 
-    def __init__(self, build_dir, work, label):
+    def __init__(self, build_dir, work, label, env=None):
         self.build_dir = build_dir
         self.work = work
         self.label = label
@@ -183,10 +185,11 @@ class Program:
         # connects to it when it is there or appears later.
         pyatspi.Registry.getDesktop(0).childCount
         self.process = subprocess.Popen([os.path.join(build_dir, "VXR")], stdout=self.out, stderr=self.err,
-                                        cwd=work)
+                                        cwd=work, env=env)
         try:
             def window():
-                found = subprocess.run([sys.executable, os.path.join(HERE, "host_x11.py"), "wait", "VXR", "1"],
+                found = subprocess.run([sys.executable, os.path.join(HERE, "host_x11.py"), "wait", "VXR", "1",
+                                        str(self.process.pid)],
                                        capture_output=True, text=True)
                 return found.stdout.split() if found.returncode == 0 else None
             parts = self.wait_for("a shown window titled VXR", window, 60)
