@@ -31,13 +31,13 @@ import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import journey  # noqa: E402
-from journey import (JourneyError, PROJECT_ID, PROJECT_NAME, REPORT_NAME, editor_of, expect, name_of,  # noqa: E402
+from journey import (CUSTOMER, JourneyError, PROJECT_ID, PROJECT_NAME, REPORT_NAME, editor_of, expect, name_of,  # noqa: E402
                      open_project, role_of, safe, table_cell, text_of)
 
 # Another computer's change shows within this time.
 LIVE = 15.0
 LEAK_AAX = "1001_" + PROJECT_ID
-PHOTOS = 3  # the survey's photos: 1001_a, 1001_b, 1002_a
+PHOTOS = ["1001_a", "1001_b", "1002_a"]  # the survey's photos (journey.make_survey)
 
 
 # ---- the server ----------------------------------------------------------------
@@ -198,6 +198,11 @@ def b_saves_a_shows(a, b, out_dir):
     expect(stored_note(LEAK_AAX) == text, f"the note on the server: {stored_note(LEAK_AAX)!r}")
     shows(a, note_field(a, "JRN-AAX"), text, "A's note field to show B's note")
     a.screenshot(os.path.join(out_dir, "a_after_b_saved.png"))
+    # The customer A fills in shows in B's form (the report needs one).
+    journey.fill_customer(a)
+    name = CUSTOMER["Customer name *"]
+    expect(stored("SELECT name FROM customer") == name, f"customers on the server: {psql('SELECT * FROM customer')}")
+    shows(b, journey.field(b, "Customer name *"), name, "B's customer form to show A's customer")
 
 
 def both_edit_one_leak(a, b, out_dir, b_answers, screenshot=None):
@@ -241,6 +246,30 @@ def conflicting_saves(a, b, out_dir):
     return theirs
 
 
+def flow_unit_shown(vxr):
+    """The unit shown beside the label "Flow Unit:" of the project's settings."""
+    label = vxr.find("label", "Flow Unit:")
+    row = [c for c in safe(lambda: list(label.parent), []) or [] if c is not None]
+    after = row[[safe(lambda: c == label, False) for c in row].index(True) + 1:]
+    return name_of(after[0]) if after and role_of(after[0]) == "label" else None
+
+
+def scroll_to_top(vxr):
+    """Moves the page's scroll bar to its start through its value, as a
+    screen reader's scroll command does."""
+    bars = [b for b in vxr.find_all("scroll bar", root=vxr.frame)
+            if safe(lambda: b.queryValue().maximumValue, 0) > 0]
+    expect(bars, "no scroll bar that can move on the project's page")
+    value = max(bars, key=lambda b: b.queryValue().maximumValue).queryValue()
+    value.currentValue = value.minimumValue
+
+
+def in_view(vxr, obj):
+    x, y, w, h = obj.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    fx, fy, fw, fh = vxr.frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return w > 0 and h > 0 and fx <= x and x + w <= fx + fw and fy <= y and y + h <= fy + fh
+
+
 def project_rows():
     return psql("SELECT id, flow_unit, volume_unit, cost_per_unit, update_at FROM project ORDER BY id") + \
         psql("SELECT id, flow_unit, calculate_loss, update_at FROM leak ORDER BY id")
@@ -250,13 +279,16 @@ def server_lost_during_save(a, out_dir):
     """A's settings save rewrites the project and its leaks in one
     transaction; it waits for a leak another session holds locked, and the
     server stops meanwhile."""
-    a.find("label", "Flow Unit: l/min")
+    a.wait_for("A's flow unit to read l/min", lambda: flow_unit_shown(a) == "l/min")
     before = project_rows()
     leaks = [row[0] for row in psql("SELECT id FROM leak ORDER BY id")]
     # Flow in m3/h: every leak's loss is converted, so every leak is written.
-    a.click(a.find("push button", where=lambda o: "m3/h" in name_of(o).split(), what="the flow unit menu"))
-    a.key("Down", "Return")
-    a.find("label", "Flow Unit: m3/h")
+    menu = a.find("push button", "l/min m3/h", what="the flow unit menu")
+    scroll_to_top(a)
+    a.wait_for("the flow unit menu in view", lambda: in_view(a, menu), 10)
+    a.click(menu)
+    a.key("Down", "Down", "Return")
+    a.wait_for("A's flow unit to read m3/h", lambda: flow_unit_shown(a) == "m3/h")
     save = a.find_all("push button", "Save")[0]
     lock = RowLock("leak", leaks[-1])
     try:
@@ -291,16 +323,43 @@ def server_lost_during_save(a, out_dir):
     print("4: the next save connected again and stored the project and its leaks in m3/h")
 
 
-def b_writes_report(b, out_dir, note):
+def fill_company(vxr):
+    """The service company, without a logo; back on the project's page."""
+    vxr.press_button("Service Company")
+    vxr.find("label", "Company Info")
+    for label, value in journey.COMPANY.items():
+        vxr.type_into(journey.field(vxr, label), value)
+    vxr.press_button("Save")
+    vxr.answer("Save Service Company Info", "Done !", "Ok")
+    vxr.key("alt+Left")
+    vxr.find("label", "Project Info")
+
+
+def answer_only(vxr, title, content, button, timeout):
+    """As Program.answer, but another message dialog on the way fails at once."""
+    def probe():
+        for alert in vxr.find_all("alert"):
+            if name_of(alert) != title:
+                raise JourneyError(f"the dialog {name_of(alert)!r} came instead of {title!r}: "
+                                   f"{safe(lambda: alert.description, '')!r}")
+        return vxr.find_now("alert", title)
+    deadline = time.monotonic() + timeout
+    while not (found := probe()):
+        expect(time.monotonic() < deadline, f"timed out after {timeout} s waiting for the dialog {title!r}")
+        time.sleep(0.2)
+    vxr.answer(title, content, button)
+
+
+def b_writes_report(b, out_dir, note, survey):
     media = psql("SELECT count(*) FROM information_schema.tables WHERE table_name = 'media'")[0][0] == "1"
     # B follows A's settings save.
-    b.find("label", "Flow Unit: m3/h", timeout=LIVE, what="B's page to show A's flow unit")
+    b.wait_for("B's page to show A's flow unit", lambda: flow_unit_shown(b) == "m3/h", LIVE)
+    fill_company(b)
     generate = b.find_all("push button", "Generate PDF")
     expect(generate, "no button 'Generate PDF' in B")
-    b.scroll_to(generate[0])
     b.press(generate[0])
-    b.answer(f"Generated PDF report for project: {PROJECT_NAME}", f"Output: {b.documents}\\{REPORT_NAME}", "Ok",
-             timeout=120)
+    answer_only(b, f"Generated PDF report for project: {PROJECT_NAME}", f"Output: {b.documents}\\{REPORT_NAME}",
+                "Ok", 120)
     b.gone("dialog", "Generate PDF report ...")
     report = os.path.join(b.documents, REPORT_NAME)
     expect(os.path.exists(report), f"no report at {report}; B's documents: {os.listdir(b.documents)}")
@@ -309,23 +368,42 @@ def b_writes_report(b, out_dir, note):
     with open(os.path.join(out_dir, "report.txt"), "w") as f:
         f.write(text)
     flat = " ".join(text.split())
-    wanted = [PROJECT_NAME, "AAX", "BBX", "CCX", note, "m3/h"]
+    wanted = [PROJECT_NAME, CUSTOMER["Customer name *"], "AAX", "BBX", "CCX", note, "m3/h"]
     missing = [t for t in wanted if t not in flat]
     expect(not missing, f"B's report lacks {missing} (text in {out_dir}/report.txt)")
-    images = subprocess.run(["pdfimages", "-list", report], capture_output=True, text=True, check=True).stdout
-    pictures = [line for line in images.splitlines()[2:] if line.split()[2:3] == ["image"]]
-    with open(os.path.join(out_dir, "report_images.txt"), "w") as f:
-        f.write(images)
+    found = photos_in(report, survey, os.path.join(out_dir, "report_images"))
     if not media:
         # PENDING: the photos and memos on the server (table media, a local
         # cache filled on demand) are not in this program yet; until they
         # are, B has no photos to print and only the report's text is checked.
-        print(f"5: PENDING: no table media on the server, B's report has {len(pictures)} pictures; "
-              "the photo check waits for the photos on the server")
+        print(f"5: PENDING: no table media on the server; B's report holds {len(found)} of A's {len(PHOTOS)} "
+              "photos, checked once the photos are on the server")
         return
-    expect(len(pictures) >= PHOTOS, f"B's report holds {len(pictures)} pictures, expected A's {PHOTOS} photos "
-                                    f"(pdfimages -list in {out_dir}/report_images.txt)")
-    print(f"5: B wrote the report with A's photos ({len(pictures)} pictures)")
+    expect(sorted(found) == sorted(PHOTOS), f"B's report holds the photos {sorted(found)} of A's {sorted(PHOTOS)} "
+                                            f"(its pictures in {out_dir}/report_images)")
+    print(f"5: B wrote the report with A's {len(PHOTOS)} photos")
+
+
+def mean_colour(path):
+    done = subprocess.run(["convert", path, "-resize", "1x1!", "-format",
+                           "%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]", "info:"],
+                          capture_output=True, text=True, check=True)
+    return [int(v) for v in done.stdout.split()]
+
+
+def photos_in(report, survey, folder):
+    """The survey's photos found among the report's pictures, each told by its
+    mean colour (the photos are gradients of distinct colours; the report
+    re-encodes and scales them)."""
+    os.makedirs(folder, exist_ok=True)
+    subprocess.run(["pdfimages", "-png", report, os.path.join(folder, "picture")], check=True)
+    pictures = [mean_colour(os.path.join(folder, name)) for name in sorted(os.listdir(folder))]
+    found = []
+    for photo in PHOTOS:
+        colour = mean_colour(os.path.join(survey, "images", photo + ".jpg"))
+        if any(all(abs(a - b) <= 10 for a, b in zip(colour, picture)) for picture in pictures):
+            found.append(photo)
+    return found
 
 
 def leave_traces(programs, out_dir):
@@ -353,10 +431,10 @@ def main(argv):
         import_in_a_shows_in_b(a, b, survey, out_dir)
         print("1: A imported the survey, B's project table showed it unasked")
         b_saves_a_shows(a, b, out_dir)
-        print("2: B saved a leak's note, A showed it")
+        print("2: B saved a leak's note, A showed it; A saved the customer, B showed it")
         note = conflicting_saves(a, b, out_dir)
         server_lost_during_save(a, out_dir)
-        b_writes_report(b, out_dir, note)
+        b_writes_report(b, out_dir, note, survey)
         a.close()
         b.close()
     except Exception:

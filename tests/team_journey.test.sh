@@ -12,7 +12,8 @@
 #
 # Leaves in <build dir>/team_journey/: b_table_after_import.png, a_after_b_saved.png,
 # conflict_dialog.png, server_lost.png, report.pdf, report.txt, and on failure
-# the accessible trees and screenshots of both programs and the server's log.
+# the accessible trees and screenshots of both programs, their output and the
+# server's log.
 # Usage: team_journey.test.sh <build dir>
 set -uo pipefail
 
@@ -107,6 +108,7 @@ if [ "$status" != 0 ]; then
     fi
   done
   mkdir -p "$BUILD_DIR/team_journey" && cp "$PG_DIR/server.log" "$BUILD_DIR/team_journey/server.log" 2>/dev/null
+  for log in A.out A.err B.out B.err; do cp "$WORK/$log" "$BUILD_DIR/team_journey/vxr_$log" 2>/dev/null; done
   tail -8 "$PG_DIR/server.log" | sed 's/^/  server: /'
   echo "team_journey: 0 passed, 1 failed"
   exit 1

@@ -1,6 +1,7 @@
 #include "state/live_refresh.h"
 
 #include "data/change_feed.h"
+#include "data/db_manager.h"
 #include "data/leak_manager.h"
 #include "data/leak_repair_manager.h"
 #include "data/table_ops.h"
@@ -61,6 +62,23 @@ QCoro::Task<> apply(QString table, QStringList ids)
     }
 }
 
+// Whatever cut the feed (the server restarted, the network went) has most
+// likely cut the shared connection too, which only its next statement finds
+// out. That statement is made here, so that the reading of everything does
+// not fail on it and lose what changed meanwhile: a connection found lost is
+// opened again by the next request.
+void probeSharedConnection()
+{
+    Database *held = DBManager::heldConnection();
+    if (!held || !held->isServer() || held->broken() || held->inTransaction())
+        return;
+    try {
+        held->exec("SELECT 1");
+    } catch (const std::exception &error) {
+        console::print(QStringLiteral("The shared connection was lost meanwhile: ") + QString::fromUtf8(error.what()));
+    }
+}
+
 } // namespace
 
 QCoro::Task<> reload(QString table, QStringList ids)
@@ -91,7 +109,10 @@ void start()
     QObject::connect(f.get(), &ChangeFeed::changed, f.get(),
                      [](const QString &table, const QStringList &ids) { flows::detach(apply(table, ids)); });
     // Changes made while the feed was cut are unknown: everything is read again.
-    QObject::connect(f.get(), &ChangeFeed::resumed, f.get(), [] { stores::initialLoading(); });
+    QObject::connect(f.get(), &ChangeFeed::resumed, f.get(), [] {
+        probeSharedConnection();
+        stores::initialLoading();
+    });
     feed() = std::move(f);
 }
 
