@@ -100,8 +100,10 @@ void TestDatabase::firstStartCreatesFolderFileAndExactSchema()
     QStringList expected;
     // The five tables, then ours beside them.
     std::vector<std::string> statements(DBManager::schema().begin(), DBManager::schema().end());
-    for (const auto &extra : DBManager::extraTables())
-        statements.push_back(extra.statement);
+    for (const auto &extra : DBManager::extraTables()) {
+        if (!extra.serverOnly)
+            statements.push_back(extra.statement);
+    }
     for (const auto &statement : statements) {
         // SQLite keeps the statement text without its final ";" and what follows.
         QString text = QString::fromStdString(statement);
@@ -459,9 +461,10 @@ void TestDatabase::sqlTextInValuesIsStoredAsText()
     waitTask(ProjectManager::createProject(p));
     waitTask(ProjectManager::deleteProject(fixtures::project("' OR '1'='1")));
     QCOMPARE(waitTask(ProjectManager::getAllProject())->at(0), p);
+    // Every table is still there (the server has its media table beside them).
     QCOMPARE(db.query(env.dbPath(), db.server() ? "SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"
                                                 : "SELECT count(*) FROM sqlite_master WHERE type = 'table'"),
-             QStringList{"9"});
+             QStringList{db.server() ? "10" : "9"});
 }
 
 void TestDatabase::networkSharesAreRecognised_data()

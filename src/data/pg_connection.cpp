@@ -112,7 +112,8 @@ void Connection::exec(const std::string &sql)
         fail(result.get(), {});
 }
 
-Result Connection::run(const std::string &sql, const std::vector<Param> &params, const std::vector<int> &binary)
+Result Connection::run(const std::string &sql, const std::vector<Param> &params, const std::vector<int> &binary,
+                       bool binaryResult)
 {
     std::vector<const char *> values;
     std::vector<int> lengths;
@@ -128,7 +129,7 @@ Result Connection::run(const std::string &sql, const std::vector<Param> &params,
             formats[size_t(index)] = 1;
     }
     Result result(PQexecParams(m_conn, sql.c_str(), int(params.size()), nullptr, values.data(), lengths.data(),
-                               formats.data(), 0));
+                               formats.data(), binaryResult ? 1 : 0));
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         fail(result.get(), {});

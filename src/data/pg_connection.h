@@ -38,8 +38,12 @@ public:
     // Runs SQL without parameters (may hold several statements).
     void exec(const std::string &sql);
     // Runs one statement with $1... parameters and returns its result
-    // (rows or none). Throws DbError.
-    Result run(const std::string &sql, const std::vector<Param> &params, const std::vector<int> &binary = {});
+    // (rows or none). `binary`: the indexes (0-based) of parameters sent as
+    // bytes rather than text; `binaryResult`: the columns come back as the
+    // server's binary form (a bytea's own bytes) rather than as text. Throws
+    // DbError.
+    Result run(const std::string &sql, const std::vector<Param> &params, const std::vector<int> &binary = {},
+               bool binaryResult = false);
 
     bool inTransaction() const;
     // True inside a transaction an earlier error has spoiled: only ROLLBACK is
