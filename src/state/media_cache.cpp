@@ -82,6 +82,7 @@ struct Fetched
 {
     int files = 0;
     QString error;
+    QStringList skipped; // console lines, printed on the UI thread
     std::vector<std::pair<QString, Known>> known;
 };
 
@@ -94,9 +95,9 @@ Fetched fetchOnWorker(DBManager::ServerLogin login, QString appFolder, QString p
         for (const MediaManager::Entry &entry : MediaManager::list(connection, projectId)) {
             const std::optional<QString> file = localFileOf(appFolder, projectId, entry.path);
             if (!file) {
-                console::print(QStringLiteral("Skipped the file \"%1\" of the team server: it names no file of %2")
-                                   .arg(entry.path, projectId.isEmpty() ? QStringLiteral("the logo")
-                                                                        : QStringLiteral("the project ") + projectId));
+                result.skipped << QStringLiteral("Skipped the file \"%1\" of the team server: it names no file of %2")
+                                      .arg(entry.path, projectId.isEmpty() ? QStringLiteral("the logo")
+                                                                           : QStringLiteral("the project ") + projectId);
                 continue;
             }
             const QFileInfo info(*file);
@@ -137,6 +138,8 @@ QCoro::Task<int> fetch(QString projectId)
     const Fetched fetched = co_await QtConcurrent::run(&fetchOnWorker, *login, appFolder, projectId, known());
     for (const auto &[path, file] : fetched.known)
         known().insert(path, file);
+    for (const QString &line : fetched.skipped)
+        console::print(line);
     if (!fetched.error.isEmpty()) {
         const QString what = projectId.isEmpty() ? QStringLiteral("The logo") : QStringLiteral("The pictures and memos");
         throw std::runtime_error((what + QStringLiteral(" could not be brought from the team server (") + fetched.error
