@@ -71,6 +71,8 @@ public:
 private:
     void fillFields(const ServiceCompany &company);
     QCoro::Task<> showLogoFile(QString path, quint64 generation);
+    // On a team server: the logo brought to this computer, then shown.
+    QCoro::Task<> bringLogo();
     void setPreview(const QImage &picture);
 
     MyServiceCompanyPage *m_widget = nullptr;

@@ -1,6 +1,7 @@
 #include "pages/service_company/logo_preview.h"
 #include "pages/service_company/my_service_company_page.h"
 #include "platform/platform.h"
+#include "state/media_cache.h"
 #include "state/storage.h"
 #include "state/stores.h"
 #include "utils/console.h"
@@ -37,6 +38,27 @@ MyServiceCompanyPageState::MyServiceCompanyPageState(MyServiceCompanyPage *widge
     , m_logoFile(storage::logoFile())
 {
     connect(&stores::get<ServiceCompanyState>(), &Store::changed, this, &MyServiceCompanyPageState::build);
+    connect(&media_cache::notifier(), &media_cache::Notifier::filesChanged, this, [this](const QString &projectId) {
+        if (projectId.isEmpty())
+            flows::detach(bringLogo());
+    });
+    flows::detach(bringLogo());
+}
+
+QCoro::Task<> MyServiceCompanyPageState::bringLogo()
+{
+    QPointer<MyServiceCompanyPageState> self(this);
+    int brought = 0;
+    try {
+        brought = co_await media_cache::fetchLogo();
+    } catch (const std::exception &error) {
+        console::print(QString::fromUtf8(error.what()));
+        co_return;
+    }
+    if (!self || brought == 0)
+        co_return;
+    platform::pictureCache().clear();
+    self->_buildLogo();
 }
 
 // ---- build ----------------------------------------------------------------------------
