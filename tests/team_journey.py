@@ -18,9 +18,10 @@ and the report into BUILD_DIR/team_journey/.
   4. the server stops while A's settings save waits for a row lock: A shows
      its error dialog, the server holds nothing of the save once it is back,
      and the next save goes through;
-  5. B writes the report, with the photos A imported.
+  5. B writes the report, with the photos A imported, which it brings from
+     the server.
 """
-import json
+import hashlib
 import os
 import shutil
 import subprocess
@@ -38,6 +39,7 @@ from journey import (CUSTOMER, JourneyError, PROJECT_ID, PROJECT_NAME, REPORT_NA
 LIVE = 15.0
 LEAK_AAX = "1001_" + PROJECT_ID
 PHOTOS = ["1001_a", "1001_b", "1002_a"]  # the survey's photos (journey.make_survey)
+MEDIA = [f"images/{name}.jpg" for name in PHOTOS] + ["voices/1001.wav", "voices/1002.wav"]
 
 
 # ---- the server ----------------------------------------------------------------
@@ -181,6 +183,13 @@ def import_in_a_shows_in_b(a, b, survey, out_dir):
     a.find("label", "Total Projects: 1")
     expect(psql("SELECT id, name FROM project") == [[PROJECT_ID, PROJECT_NAME]],
            f"projects on the server: {psql('SELECT id, name FROM project')}")
+    # The photos and memos went to the server with the leaks.
+    media = psql("SELECT project_id, path, sha256 FROM media ORDER BY path")
+    wanted = []
+    for relative in sorted(MEDIA):
+        with open(os.path.join(survey, relative), "rb") as f:
+            wanted.append([PROJECT_ID, f"storage/{PROJECT_ID}/{relative}", hashlib.sha256(f.read()).hexdigest()])
+    expect(media == wanted, f"media rows on the server: {media}, expected {wanted}")
     # Nothing is done in B: its table follows the server.
     b.find("label", "Total Projects: 1", timeout=LIVE, what="B's table to count A's project")
     table_cell(b, PROJECT_NAME)
@@ -351,7 +360,6 @@ def answer_only(vxr, title, content, button, timeout):
 
 
 def b_writes_report(b, out_dir, note, survey):
-    media = psql("SELECT count(*) FROM information_schema.tables WHERE table_name = 'media'")[0][0] == "1"
     # B follows A's settings save.
     b.wait_for("B's page to show A's flow unit", lambda: flow_unit_shown(b) == "m3/h", LIVE)
     fill_company(b)
@@ -372,16 +380,16 @@ def b_writes_report(b, out_dir, note, survey):
     missing = [t for t in wanted if t not in flat]
     expect(not missing, f"B's report lacks {missing} (text in {out_dir}/report.txt)")
     found = photos_in(report, survey, os.path.join(out_dir, "report_images"))
-    if not media:
-        # PENDING: the photos and memos on the server (table media, a local
-        # cache filled on demand) are not in this program yet; until they
-        # are, B has no photos to print and only the report's text is checked.
-        print(f"5: PENDING: no table media on the server; B's report holds {len(found)} of A's {len(PHOTOS)} "
-              "photos, checked once the photos are on the server")
-        return
     expect(sorted(found) == sorted(PHOTOS), f"B's report holds the photos {sorted(found)} of A's {sorted(PHOTOS)} "
                                             f"(its pictures in {out_dir}/report_images)")
-    print(f"5: B wrote the report with A's {len(PHOTOS)} photos")
+    # B's copy of the files, brought from the server.
+    storage = os.path.join(b.documents, "vxr", "storage", PROJECT_ID)
+    for relative in MEDIA:
+        copy = os.path.join(storage, relative)
+        expect(os.path.exists(copy), f"B has no copy of {relative} at {copy}")
+        with open(copy, "rb") as got, open(os.path.join(survey, relative), "rb") as want:
+            expect(got.read() == want.read(), f"B's copy {copy} differs from the survey's file")
+    print(f"5: B wrote the report with A's {len(PHOTOS)} photos, its copies of the files equal the survey's")
 
 
 def mean_colour(path):
@@ -429,7 +437,7 @@ def main(argv):
         b = TeamProgram(build_dir, work, "B", os.path.join(work, "b", "home"), 1310)
         programs.append(b)
         import_in_a_shows_in_b(a, b, survey, out_dir)
-        print("1: A imported the survey, B's project table showed it unasked")
+        print("1: A imported the survey, its photos and memos went to the server, B's project table showed it unasked")
         b_saves_a_shows(a, b, out_dir)
         print("2: B saved a leak's note, A showed it; A saved the customer, B showed it")
         note = conflicting_saves(a, b, out_dir)
