@@ -60,6 +60,7 @@ private slots:
     void ensureMakesMissingDefaultsUntilWritten();
     void writesAreAnnouncedToTheOthers();
     void othersChangesReachTheStores();
+    void changesMissedDuringAnOutageReachTheStores();
 };
 
 // Makes the database refuse updates of a leak (of `id`, or of any) with
@@ -529,6 +530,36 @@ void TestStores::othersChangesReachTheStores()
     QCOMPARE(leaksChanged.count(), 1);
     QTest::qWait(200);
     QCOMPARE(leaksChanged.count(), 1);
+}
+
+void TestStores::changesMissedDuringAnOutageReachTheStores()
+{
+    const BackendChoice db(QStringLiteral("team server"));
+    TestEnv env;
+    waitTask(ProjectManager::createProject(fixtures::project("P1")));
+    waitTask(LeakManager::createLeak(fixtures::leak("L1", "P1")));
+    env.restart();
+    auto &leaks = stores::get<LeakState>();
+    auto &projects = stores::get<ProjectState>();
+    waitTask(projects.getAllProject());
+    waitTask(leaks.getAllLeak());
+    live_refresh::start();
+    const auto stop = qScopeGuard([] { live_refresh::stop(); });
+    QVERIFY(live_refresh::following());
+
+    // Changes the feed does not hear of (the announcements went while it was
+    // cut), then the server goes and comes back: the shared connection the
+    // stores were read with is dead, which only its next statement tells.
+    db.exec({}, "UPDATE project SET name = 'Renamed meanwhile' WHERE id = 'P1'; "
+                "UPDATE leak SET note = 'changed meanwhile' WHERE id = 'L1'");
+    PgCluster &cluster = PgCluster::shared();
+    cluster.stop();
+    cluster.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!live_refresh::following(), 10000);
+    // Once it listens again everything is read, not lost on the dead connection.
+    QTRY_COMPARE_WITH_TIMEOUT(projects.findProjectByID("P1")->name, QStringLiteral("Renamed meanwhile"), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(leaks.findLeakByID("L1")->note, QStringLiteral("changed meanwhile"), 5000);
+    QVERIFY(live_refresh::following());
 }
 
 QTEST_GUILESS_MAIN(TestStores)
