@@ -22,6 +22,9 @@ The journey, in two runs of the program:
   4. import a later survey of the plant, compare it with the first on its
      detail page and generate its report, which carries the comparison.
 Then the database (sqlite3) and the report (pdftotext) are checked.
+
+tests/team_journey.py drives two programs on a team server with the helpers
+of this file (Program and the steps it shares).
 """
 import csv
 import json

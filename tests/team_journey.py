@@ -389,6 +389,8 @@ def b_writes_report(b, out_dir, note, survey):
         expect(os.path.exists(copy), f"B has no copy of {relative} at {copy}")
         with open(copy, "rb") as got, open(os.path.join(survey, relative), "rb") as want:
             expect(got.read() == want.read(), f"B's copy {copy} differs from the survey's file")
+    editor_of(b, "JRN-AAX")
+    b.screenshot(os.path.join(out_dir, "b_photos_from_server.png"))
     print(f"5: B wrote the report with A's {len(PHOTOS)} photos, its copies of the files equal the survey's")
 
 

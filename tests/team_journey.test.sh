@@ -11,7 +11,8 @@
 # each program, both pointed at the cluster by VXR_DATABASE_URL.
 #
 # Leaves in <build dir>/team_journey/: b_table_after_import.png, a_after_b_saved.png,
-# conflict_dialog.png, server_lost.png, report.pdf, report.txt, and on failure
+# conflict_dialog.png, server_lost.png, b_photos_from_server.png, report.pdf, report.txt,
+# report_images/ (the report's pictures), and on failure
 # the accessible trees and screenshots of both programs, their output and the
 # server's log.
 # Usage: team_journey.test.sh <build dir>
