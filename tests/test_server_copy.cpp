@@ -97,6 +97,7 @@ private slots:
     void projectOnTheServerMergesByTheImportsRule();
     void failureInTheMiddleKeepsTheProjectsBefore();
     void offeredOnlyOnATeamServerWithLocalProjects();
+    void theLogOfAKilledRunIsRead();
 };
 
 void TestServerCopy::freshCopyBringsEverythingAndAgainKeepsIt()
@@ -296,6 +297,43 @@ void TestServerCopy::offeredOnlyOnATeamServerWithLocalProjects()
     QVERIFY2(outcome.failure.startsWith("VXR could not read this computer's database " + fresh.dbPath())
                  && outcome.failure.contains("Nothing was copied"),
              qPrintable(outcome.failure));
+}
+
+void TestServerCopy::theLogOfAKilledRunIsRead()
+{
+    // The file and its write-ahead log as a program killed midway leaves
+    // them: what it wrote is in the log only.
+    TestEnv env;
+    QTemporaryDir killed;
+    const QString path = killed.filePath("vxr.db");
+    {
+        const BackendChoice local(QStringLiteral("this computer"));
+        waitTask(ProjectManager::createProject(fixtures::project("P1")));
+        waitTask(LeakManager::createLeak(fixtures::leak("L1", "P1")));
+        QVERIFY(QFileInfo(env.dbPath() + "-wal").size() > 0);
+        QVERIFY(QFile::copy(env.dbPath(), path));
+        QVERIFY(QFile::copy(env.dbPath() + "-wal", path + "-wal"));
+        env.restart();
+    }
+    QByteArray before;
+    for (const QString &file : {path, path + "-wal"}) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        before += f.readAll();
+    }
+
+    const BackendChoice db(QStringLiteral("team server"));
+    env.restart();
+    const server_copy::Outcome outcome = waitTask(server_copy::copyToServer(path));
+    QCOMPARE(outcome.failure, QString());
+    QCOMPARE(db.query({}, "SELECT id FROM leak"), QStringList{"L1"});
+    QByteArray after;
+    for (const QString &file : {path, path + "-wal"}) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        after += f.readAll();
+    }
+    QVERIFY(after == before);
 }
 
 QTEST_GUILESS_MAIN(TestServerCopy)
