@@ -432,8 +432,9 @@ QCoro::Task<> SettingsPage::copyToServer()
     const QString title = QStringLiteral("Copy to team server");
     const QString content =
         QStringLiteral("Copy the %1 of this computer's database %2 to the team server %3, with their leaks, "
-                       "customers, repairs, energy figures, pictures and memos?\n\nWhere the team server has a "
-                       "project or leak already, the newer one is kept. This computer's database stays as it is.")
+                       "customers, repairs, energy figures, pictures and memos?\n\nA project or leak the team server "
+                       "has already is replaced only where this computer's is newer. This computer's database "
+                       "stays as it is.")
             .arg(projects, DBManager::databasePath(), DBManager::location());
     const QList<platform::DialogButton> buttons{platform::DialogButton(QStringLiteral("Copy"), QStringLiteral("confirm")),
                                                 platform::DialogButton(QStringLiteral("Cancel"), QStringLiteral("cancel"))};
