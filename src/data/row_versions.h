@@ -16,6 +16,27 @@ void set(const std::string &table, const QString &id, const QString &version);
 void forget(const std::string &table, const QString &id);
 void clear();
 
+// The versions set and forgotten while one lives stay pending until keep():
+// the rows of a transaction that rolled back keep the versions they had. One
+// in another adds to the outer one.
+class Pending
+{
+public:
+    Pending();
+    ~Pending();
+    Pending(const Pending &) = delete;
+    Pending &operator=(const Pending &) = delete;
+    void keep();
+
+private:
+    friend QString of(const std::string &, const QString &);
+    friend void set(const std::string &, const QString &, const QString &);
+    friend void forget(const std::string &, const QString &);
+    struct Changes;
+    Changes *m_changes;
+    Pending *m_outer;
+};
+
 // The column a server's SELECT adds for the version.
 inline constexpr const char *column = "row_version";
 

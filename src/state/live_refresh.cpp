@@ -81,6 +81,14 @@ QCoro::Task<> reload(QString table, QStringList ids)
         co_await refresh<UnitSystem, UnitSystemState>(name, ids);
 }
 
+QCoro::Task<> reloadProject(QString projectId)
+{
+    const std::string table = "project";
+    const QStringList ids{projectId};
+    co_await refresh<Project, ProjectState>(table, ids);
+    co_await refreshProjectLeaks(ids);
+}
+
 void start()
 {
     if (feed())

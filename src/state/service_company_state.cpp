@@ -1,5 +1,6 @@
 #include "state/service_company_state.h"
 
+#include "data/row_versions.h"
 #include "data/service_company_manager.h"
 #include "utils/console.h"
 #include "utils/detach.h"
@@ -20,6 +21,20 @@ QCoro::Task<> ServiceCompanyState::createServiceCompany(ServiceCompany company)
 QCoro::Task<> ServiceCompanyState::updateServiceCompany(ServiceCompany company)
 {
     return update(&ServiceCompanyManager::updateServiceCompany, std::move(company), "ServiceCompany");
+}
+
+QCoro::Task<> ServiceCompanyState::updateShownServiceCompany(ServiceCompany company, QString expected)
+{
+    if (!m_cache.find(company.id))
+        throwUnknownRecord("ServiceCompany", company.id);
+    co_await ServiceCompanyManager::updateShownServiceCompany(company, expected);
+    m_cache.replace(company);
+    nofity();
+}
+
+QString ServiceCompanyState::versionOf(const QString &id) const
+{
+    return row_versions::of("service_company", id);
 }
 
 ServiceCompany ServiceCompanyState::ensureServiceCompany()
