@@ -515,8 +515,13 @@ QCoro::Task<> ProjectSettingsSection::save()
         std::optional<ProjectEnergy> energy;
         if (self && !(*form.energy == self->m_energy))
             energy = form.energy;
-        co_await projects.updateProjectAndLeaks(updated, std::move(converted), energy, base.version, expectedLeaks);
+        const bool leaksWritten = !converted.empty();
+        co_await projects.updateProjectAndLeaks(updated, converted, energy, base.version, expectedLeaks);
         if (self) {
+            // What was written, until the next load: a save before it starts from there.
+            self->m_project = updated;
+            self->m_leaks = leaksWritten ? std::move(converted) : base.leaks;
+            self->m_leakVersions = versionsOf(self->m_leaks);
             self->m_energy = *form.energy;
             // The form now stands for what it saved.
             self->m_filledFrom = Filled{updated, *form.energy, self->texts()};
