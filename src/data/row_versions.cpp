@@ -40,7 +40,7 @@ struct Pending::Changes
     std::map<std::pair<std::string, QString>, std::optional<QString>> rows;
 };
 
-Pending::Pending() : m_changes(new Changes), m_outer(innermost())
+Pending::Pending() : m_changes(std::make_unique<Changes>()), m_outer(innermost())
 {
     innermost() = this;
 }
@@ -48,7 +48,6 @@ Pending::Pending() : m_changes(new Changes), m_outer(innermost())
 Pending::~Pending()
 {
     innermost() = m_outer;
-    delete m_changes;
 }
 
 void Pending::keep()

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <string>
 
 // The version of each row as this program last read or wrote it, on a team
@@ -33,7 +34,7 @@ private:
     friend void set(const std::string &, const QString &, const QString &);
     friend void forget(const std::string &, const QString &);
     struct Changes;
-    Changes *m_changes;
+    std::unique_ptr<Changes> m_changes;
     Pending *m_outer;
 };
 

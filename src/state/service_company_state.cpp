@@ -25,11 +25,8 @@ QCoro::Task<> ServiceCompanyState::updateServiceCompany(ServiceCompany company)
 
 QCoro::Task<> ServiceCompanyState::updateShownServiceCompany(ServiceCompany company, QString expected)
 {
-    if (!m_cache.find(company.id))
-        throwUnknownRecord("ServiceCompany", company.id);
-    co_await ServiceCompanyManager::updateShownServiceCompany(company, expected);
-    m_cache.replace(company);
-    nofity();
+    return updateShown(&ServiceCompanyManager::updateShownServiceCompany, std::move(company), std::move(expected),
+                       "ServiceCompany");
 }
 
 QString ServiceCompanyState::versionOf(const QString &id) const
