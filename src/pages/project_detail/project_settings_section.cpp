@@ -223,14 +223,9 @@ void ProjectSettingsSection::load(const Project &project, const std::vector<Leak
 
 void ProjectSettingsSection::fill(const Project &project, const ProjectEnergy &energy)
 {
-    const bool first = !m_filledFrom;
-    if (!first) {
-        // Another computer's project: its units and price, not the last save's.
-        m_selectedFlowUnit.reset();
-        m_selectedPressureUnit.reset();
-        m_selectedVolumeUnit.reset();
-        m_savedPrice.reset();
-    }
+    // Another computer's project: its units and price, not the last save's.
+    if (m_filledFrom)
+        forgetChoices();
     m_fields[QStringLiteral("project.name")]->setText(project.name);
     m_fields[QStringLiteral("project.price")]->setText(numtext::shortest(project.cost_per_unit));
     m_fields[QStringLiteral("project.currency")]->setText(project.currency_unit);
@@ -431,12 +426,17 @@ void ProjectSettingsSection::choosePressureUnit(PressureUnit unit)
     updateUnitRows();
 }
 
-void ProjectSettingsSection::dropEdits()
+void ProjectSettingsSection::forgetChoices()
 {
     m_selectedFlowUnit.reset();
     m_selectedPressureUnit.reset();
     m_selectedVolumeUnit.reset();
     m_savedPrice.reset();
+}
+
+void ProjectSettingsSection::dropEdits()
+{
+    forgetChoices();
     m_filledFrom.reset(); // the next load fills the fields
 }
 

@@ -90,6 +90,8 @@ private:
     QStringList texts() const;
     // Whether a text was typed or a unit chosen since the fields were filled.
     bool typedIn() const;
+    // The rows show the project's units again, the console its price.
+    void forgetChoices();
     // "Reload": the next load shows the stored project.
     void dropEdits();
     void updateUnitRows();
