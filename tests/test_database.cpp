@@ -42,6 +42,8 @@ private slots:
     void duplicateCreateFailsAndKeepsFirstRow_data() { backends(); }
     void duplicateCreateFailsAndKeepsFirstRow();
     void updateAndDeleteOfMissingIdSucceed_data() { backends(); }
+    void rowsKeepTheirOrderWhenWrittenAgain_data() { backends(); }
+    void rowsKeepTheirOrderWhenWrittenAgain();
     void updateAndDeleteOfMissingIdSucceed();
     void absentUnitFieldsStoreNull_data() { backends(); }
     void absentUnitFieldsStoreNull();
@@ -100,8 +102,10 @@ void TestDatabase::firstStartCreatesFolderFileAndExactSchema()
     QStringList expected;
     // The five tables, then ours beside them.
     std::vector<std::string> statements(DBManager::schema().begin(), DBManager::schema().end());
-    for (const auto &extra : DBManager::extraTables())
-        statements.push_back(extra.statement);
+    for (const auto &extra : DBManager::extraTables()) {
+        if (!extra.serverOnly)
+            statements.push_back(extra.statement);
+    }
     for (const auto &statement : statements) {
         // SQLite keeps the statement text without its final ";" and what follows.
         QString text = QString::fromStdString(statement);
@@ -459,9 +463,10 @@ void TestDatabase::sqlTextInValuesIsStoredAsText()
     waitTask(ProjectManager::createProject(p));
     waitTask(ProjectManager::deleteProject(fixtures::project("' OR '1'='1")));
     QCOMPARE(waitTask(ProjectManager::getAllProject())->at(0), p);
+    // Every table is still there (the server has its media table beside them).
     QCOMPARE(db.query(env.dbPath(), db.server() ? "SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"
                                                 : "SELECT count(*) FROM sqlite_master WHERE type = 'table'"),
-             QStringList{"9"});
+             QStringList{db.server() ? "10" : "9"});
 }
 
 void TestDatabase::networkSharesAreRecognised_data()
@@ -634,6 +639,27 @@ void TestDatabase::serverPasswordIsAskedForAndNeverShown()
     for (const QString &line : out.lines())
         QVERIFY2(!line.contains("admin"), qPrintable(line));
     QVERIFY(!QFileInfo::exists(env.appPath() + "/vxr.ini"));
+}
+
+void TestDatabase::rowsKeepTheirOrderWhenWrittenAgain()
+{
+    QFETCH(QString, backend);
+    const BackendChoice db(backend);
+    TestEnv env;
+    // Leaks stored as an import stores them, in the order they were made.
+    for (int i = 1; i <= 3; ++i) {
+        Leak leak = fixtures::leak(QStringLiteral("L%1").arg(i), "P1");
+        leak.create_at = QString::number(1651622600 + i);
+        waitTask(LeakManager::createLeak(leak));
+    }
+    Leak first = waitTask(LeakManager::getAllLeak())->at(0);
+    first.note = QStringLiteral("written again");
+    waitTask(LeakManager::updateLeak(first));
+    const std::optional<std::vector<Leak>> stored = waitTask(LeakManager::getAllLeak());
+    QStringList ids;
+    for (const Leak &leak : *stored)
+        ids << leak.id;
+    QCOMPARE(ids, (QStringList{"L1", "L2", "L3"}));
 }
 
 void TestDatabase::lostServerLosesTheStepAndConnectsAgain()

@@ -1,6 +1,7 @@
 #include "data/db_manager.h"
 
 #include "data/database_location.h"
+#include "data/media_manager.h"
 #include "data/network_folder.h"
 #include "data/pg_connection.h"
 #include "data/row_versions.h"
@@ -67,10 +68,12 @@ void ensureSchema(Database &db)
     // begun only when one is missing.
     const auto &names = DBManager::tableNames();
     const auto &extras = DBManager::extraTables();
+    const auto wanted = [&](const DBManager::ExtraTable &extra) { return db.isServer() || !extra.serverOnly; };
     const bool complete =
         std::all_of(names.begin(), names.end(), [&](const std::string &name) { return tableExists(db, name); })
-        && std::all_of(extras.begin(), extras.end(),
-                       [&](const DBManager::ExtraTable &extra) { return tableExists(db, extra.name); });
+        && std::all_of(extras.begin(), extras.end(), [&](const DBManager::ExtraTable &extra) {
+               return !wanted(extra) || tableExists(db, extra.name);
+           });
     if (!complete) {
         db.transaction([&] {
             // Two programs meeting an empty server at once: one makes the
@@ -83,7 +86,7 @@ void ensureSchema(Database &db)
                     db.exec(db.isServer() ? forServer(statements[i]) : statements[i]);
             }
             for (const DBManager::ExtraTable &extra : extras) {
-                if (tableExists(db, extra.name))
+                if (!wanted(extra) || tableExists(db, extra.name))
                     continue;
                 db.exec(db.isServer() ? forServer(extra.statement) : extra.statement);
                 if (extra.name == "schema_version") {
@@ -292,6 +295,8 @@ const std::vector<DBManager::ExtraTable> &DBManager::extraTables()
          "CREATE TABLE schema_version(\n"
          "  version INTEGER NOT NULL\n"
          ");\n"},
+        // The pictures, memos and logo of a team server (media_manager.h).
+        {MediaManager::table, MediaManager::schema(), true},
     };
     return tables;
 }
@@ -380,6 +385,14 @@ std::unique_ptr<pg::Connection> DBManager::openListener()
     if (conninfo.empty())
         return nullptr;
     return std::make_unique<pg::Connection>(conninfo, connection().password);
+}
+
+std::optional<DBManager::ServerLogin> DBManager::serverLogin()
+{
+    const std::string conninfo = activeConninfo();
+    if (conninfo.empty())
+        return std::nullopt;
+    return ServerLogin{conninfo, connection().password};
 }
 
 int DBManager::ownServerProcess()

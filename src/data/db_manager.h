@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ public:
     {
         std::string name;
         std::string statement;
+        // Made on a team server only (this computer's file has no use for it).
+        bool serverOnly = false;
     };
     static const std::vector<ExtraTable> &extraTables();
     static bool hasTable(Database &db, const std::string &name);
@@ -53,6 +56,14 @@ public:
     // A second connection to the team server, for listening to the others'
     // changes (nullptr on this computer's file). Throws DbError.
     static std::unique_ptr<pg::Connection> openListener();
+    // What opens another connection to the team server (for a worker thread,
+    // which opens it itself); nullopt on this computer's file.
+    struct ServerLogin
+    {
+        std::string conninfo;
+        std::string password;
+    };
+    static std::optional<ServerLogin> serverLogin();
     // The server process of the shared connection (0 when none): its own
     // announcements come back signed with it.
     static int ownServerProcess();

@@ -1,5 +1,6 @@
 #include "data/project_manager.h"
 
+#include "data/media_manager.h"
 #include "data/project_energy_manager.h"
 #include "data/work_list_export_manager.h"
 #include "data/table_ops.h"
@@ -34,6 +35,8 @@ QCoro::Task<> ProjectManager::deleteProject(Project project)
         if (DBManager::hasTable(db, "project_energy"))
             ProjectEnergyManager::remove(db, project.id);
         WorkListExportManager::removeProject(db, project.id);
+        // The pictures and memos on a team server go with it.
+        MediaManager::removeProject(db, project.id);
         db.announce(table, project.id);
     });
 }

@@ -1,5 +1,7 @@
 #include "data/storage_manager.h"
 
+#include "data/db_manager.h"
+#include "data/media_manager.h"
 #include "utils/console.h"
 
 #include <QDir>
@@ -9,6 +11,31 @@
 #include <QStandardPaths>
 
 namespace {
+
+// On a team server the logo is kept there too, for the other computers'
+// reports: its row is written (or removed) before the file here. False, with
+// the console line, when the server refuses; true on this computer's file.
+QCoro::Task<bool> logoOnServer(const QByteArray *bytes)
+{
+    if (!DBManager::isTeamServer())
+        co_return true;
+    Database *db = co_await DBManager::getDB();
+    try {
+        if (!db)
+            throw DbError(DBManager::noConnectionMessage().toStdString());
+        Database &server = *db;
+        server.transaction([&] {
+            if (bytes)
+                MediaManager::put(server, QString(), MediaManager::logoPath(), *bytes);
+            else
+                MediaManager::remove(server, MediaManager::logoPath());
+        });
+    } catch (const std::exception &error) {
+        console::print(QStringLiteral("exception ") + QString::fromUtf8(error.what()));
+        co_return false;
+    }
+    co_return true;
+}
 
 struct Paths
 {
@@ -91,11 +118,14 @@ QCoro::Task<bool> StorageManager::saveLogo(const QString &path)
                        + QStringLiteral("Cannot read %1: %2").arg(path, source.errorString()));
         co_return false;
     }
-    co_return writeLogo(path, bytes);
+    co_return co_await saveLogo(path, bytes);
 }
 
 QCoro::Task<bool> StorageManager::saveLogo(const QString &path, const QByteArray &bytes)
 {
+    const bool kept = co_await logoOnServer(&bytes);
+    if (!kept)
+        co_return false;
     co_return writeLogo(path, bytes);
 }
 
@@ -117,6 +147,11 @@ QCoro::Task<bool> StorageManager::deleteLogo()
 {
     const QString target = getLogoPath();
     QFile file(target);
+    if (file.exists()) {
+        const bool removed = co_await logoOnServer(nullptr);
+        if (!removed)
+            co_return false;
+    }
     if (!file.remove()) {
         const QString reason = file.exists() ? file.errorString() : QStringLiteral("No such file or directory");
         console::print(QStringLiteral("exception ") + QStringLiteral("Cannot delete file %1: %2").arg(target, reason));

@@ -3,7 +3,9 @@
 #include "data/change_feed.h"
 #include "data/leak_manager.h"
 #include "data/leak_repair_manager.h"
+#include "data/media_manager.h"
 #include "data/table_ops.h"
+#include "state/media_cache.h"
 #include "state/stores.h"
 #include "utils/console.h"
 #include "utils/detach.h"
@@ -79,6 +81,8 @@ QCoro::Task<> reload(QString table, QStringList ids)
         co_await refresh<ServiceCompany, ServiceCompanyState>(name, ids);
     else if (table == QLatin1String("unit_system"))
         co_await refresh<UnitSystem, UnitSystemState>(name, ids);
+    else if (table == QLatin1String(MediaManager::table))
+        media_cache::changedElsewhere(ids);
 }
 
 QCoro::Task<> reloadProject(QString projectId)

@@ -2,6 +2,7 @@
 
 #include "data/db_manager.h"
 #include "data/storage_manager.h"
+#include "state/media_cache.h"
 #include "state/stores.h"
 #include "utils/assets.h"
 #include "utils/console.h"
@@ -32,5 +33,6 @@ void TestEnv::restart()
 {
     DBManager::resetForTesting();
     stores::resetForTesting();
+    media_cache::resetForTesting();
     StorageManager::setDocumentsFolderForTesting(m_docs->path());
 }

@@ -11,6 +11,7 @@
 #include "pages/widgets/section_widgets.h"
 #include "my_app/navigator.h"
 #include "platform/platform.h"
+#include "state/media_cache.h"
 #include "state/storage.h"
 #include "state/stores.h"
 #include "utils/console.h"
@@ -122,7 +123,12 @@ MyProjectDetailPage::MyProjectDetailPage(const Project &project, QWidget *parent
                                                         &stores::get<ServiceCompanyState>(),
                                                         &stores::get<UnitSystemState>()})
         connect(store, &Store::changed, this, &MyProjectDetailPage::scheduleBuild);
+    connect(&media_cache::notifier(), &media_cache::Notifier::filesChanged, this, [this](const QString &projectId) {
+        if (projectId == m_projectID)
+            flows::detach(bringFiles());
+    });
     build();
+    flows::detach(bringFiles());
 }
 
 void MyProjectDetailPage::scheduleBuild()
@@ -210,6 +216,25 @@ ReportRequest MyProjectDetailPage::reportRequest() const
 }
 
 // ---- flows --------------------------------------------------------------------------
+
+QCoro::Task<> MyProjectDetailPage::bringFiles()
+{
+    QPointer<MyProjectDetailPage> self(this);
+    const QString projectId = m_projectID;
+    int brought = 0;
+    try {
+        brought = co_await media_cache::fetchProject(projectId);
+    } catch (const std::exception &error) {
+        // The pictures stay missing here meanwhile; the report fetches them
+        // again and says what failed.
+        console::print(QString::fromUtf8(error.what()));
+        co_return;
+    }
+    if (!self || brought == 0)
+        co_return;
+    platform::pictureCache().clear();
+    self->scheduleBuild();
+}
 
 QCoro::Task<> MyProjectDetailPage::closeDeletedProject()
 {

@@ -79,6 +79,9 @@ public:
     // The project was shown and is gone (deleted on another computer): says
     // so and closes the page.
     QCoro::Task<> closeDeletedProject();
+    // On a team server: the project's pictures and memos brought to this
+    // computer, then shown.
+    QCoro::Task<> bringFiles();
 
     ProjectSettingsSection *settings() const { return m_settings; }
     SummarySection *summary() const { return m_summary; }

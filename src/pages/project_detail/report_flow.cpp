@@ -2,6 +2,7 @@
 
 #include "api/pdf_api.h"
 #include "api/pdf_vxr_api.h"
+#include "state/media_cache.h"
 #include "state/storage.h"
 #include "state/stores.h"
 #include "platform/platform.h"
@@ -65,6 +66,21 @@ QCoro::Task<> run(ReportRequest request)
     if (company.name.isEmpty() || company.address1.isEmpty()) {
         const QString title = QStringLiteral("Service Company info error");
         co_await platform::showMessage(title, emptyFields, yes);
+        co_return;
+    }
+
+    // On a team server the pictures and the logo the report shows come to
+    // this computer first.
+    std::optional<QString> fetchError;
+    try {
+        co_await media_cache::fetchProject(project->id);
+        co_await media_cache::fetchLogo();
+    } catch (const std::exception &e) {
+        fetchError = platform::errorText(e);
+    }
+    if (fetchError) {
+        QCoro::Task<> showing = platform::showError(QStringLiteral("Exception: "), generateError, *fetchError);
+        co_await std::move(showing);
         co_return;
     }
 

@@ -76,6 +76,8 @@ private:
     // Every field shows the stored record ("Reload"), typed text or not.
     void showStored();
     QCoro::Task<> showLogoFile(QString path, quint64 generation);
+    // On a team server: the logo brought to this computer, then shown.
+    QCoro::Task<> bringLogo();
     void setPreview(const QImage &picture);
 
     MyServiceCompanyPage *m_widget = nullptr;

@@ -3,6 +3,7 @@
 #include "pages/widgets/changed_elsewhere.h"
 #include "platform/platform.h"
 #include "state/live_refresh.h"
+#include "state/media_cache.h"
 #include "state/storage.h"
 #include "state/stores.h"
 #include "utils/console.h"
@@ -39,6 +40,27 @@ MyServiceCompanyPageState::MyServiceCompanyPageState(MyServiceCompanyPage *widge
     , m_logoFile(storage::logoFile())
 {
     connect(&stores::get<ServiceCompanyState>(), &Store::changed, this, &MyServiceCompanyPageState::build);
+    connect(&media_cache::notifier(), &media_cache::Notifier::filesChanged, this, [this](const QString &projectId) {
+        if (projectId.isEmpty())
+            flows::detach(bringLogo());
+    });
+    flows::detach(bringLogo());
+}
+
+QCoro::Task<> MyServiceCompanyPageState::bringLogo()
+{
+    QPointer<MyServiceCompanyPageState> self(this);
+    int brought = 0;
+    try {
+        brought = co_await media_cache::fetchLogo();
+    } catch (const std::exception &error) {
+        console::print(QString::fromUtf8(error.what()));
+        co_return;
+    }
+    if (!self || brought == 0)
+        co_return;
+    platform::pictureCache().clear();
+    self->_buildLogo();
 }
 
 // ---- build ----------------------------------------------------------------------------
