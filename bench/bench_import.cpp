@@ -5,6 +5,7 @@
 //   --survey DIR  import this survey folder instead of a generated one
 //   --keep DIR    keep the documents folder of the last import (database, media)
 
+#include "bench_app.h"
 #include "bench_support.h"
 
 #include "fake_services.h"
@@ -23,21 +24,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-
-namespace {
-
-qint64 folderBytes(const QString &folder)
-{
-    qint64 bytes = 0;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        bytes += it.fileInfo().size();
-    }
-    return bytes;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -58,7 +44,7 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         bench::writeSurvey(survey, QStringLiteral("P-bench"), size);
     }
-    const double mb = folderBytes(survey) / 1048576.0;
+    const double mb = bench::folderBytes(survey) / 1048576.0;
 
     FakePlatform fakes;
     const QString docs = temp.path() + QStringLiteral("/docs");
@@ -76,13 +62,7 @@ int main(int argc, char **argv)
     QString lastDialog;
     const double import = bench::medianSeconds(
         options.runs,
-        [&] {
-            MyProjectPage page(false);
-            fakes.choosers->answerNextFolder(survey);
-            fakes.dialogs->pressNext(QStringLiteral("Ok"));
-            waitTask(page.state()->importProjectPressed());
-            lastDialog = fakes.dialogs->lastMessage().title + ": " + fakes.dialogs->lastMessage().content;
-        },
+        [&] { lastDialog = bench::importThroughPage(fakes, survey); },
         fresh, QStringLiteral("import"));
     const double peak = bench::peakMb();
     const int leaks = int(stores::get<LeakState>().leakList().size());

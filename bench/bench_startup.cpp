@@ -6,6 +6,7 @@
 //
 // Usage: bench_startup [projects=2000] [leaks=100000] [--runs N] [--db FILE] [--keep DIR]
 
+#include "bench_app.h"
 #include "bench_support.h"
 
 #include "fake_dialogs.h"
@@ -31,36 +32,6 @@
 #include <cstdio>
 
 namespace {
-
-// What a new process starts from: no connection, empty stores. Untimed: the
-// program never tears down 100,000 cached leaks before its start.
-void freshProcess()
-{
-    DBManager::resetForTesting();
-    stores::resetForTesting();
-}
-
-// Starts the program's user interface on the documents folder `docs` and
-// returns once the table shows `projects` rows and is painted.
-void startUp(const QString &docs, int projects)
-{
-    StorageManager::setDocumentsFolderForTesting(docs);
-    MyApp window;
-    window.resize(1280, 900);
-    window.show();
-    for (;;) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (DBManager::openingCount() == 0)
-            continue;
-        QTableView *table = nullptr;
-        for (QTableView *view : window.findChildren<QTableView *>())
-            if (view->isVisible())
-                table = view;
-        if (table && table->model() && table->model()->rowCount() == projects)
-            break;
-    }
-    window.repaint();
-}
 
 // The deletion of the only project of a database of `leaks` leaks, confirmed
 // on the project page, from the press until the flow returns; against sqlite3
@@ -149,11 +120,11 @@ int main(int argc, char **argv)
 
     bench::resetPeak();
     const double big = bench::medianSeconds(
-        options.runs, [&] { startUp(full, rows); }, freshProcess, QStringLiteral("start-up, %1 projects").arg(rows));
+        options.runs, [&] { bench::startUp(full, rows); }, bench::freshProcess, QStringLiteral("start-up, %1 projects").arg(rows));
     const double peak = bench::peakMb();
-    freshProcess();
+    bench::freshProcess();
     const double none = bench::medianSeconds(
-        options.runs, [&] { startUp(empty, 0); }, freshProcess, QStringLiteral("start-up, empty database"));
+        options.runs, [&] { bench::startUp(empty, 0); }, bench::freshProcess, QStringLiteral("start-up, empty database"));
     const double read = bench::medianSeconds(
         options.runs,
         [&] {

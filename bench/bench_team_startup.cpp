@@ -6,6 +6,7 @@
 //
 // Usage: bench_team_startup [projects=2000] [leaks=100000] [--runs N]
 
+#include "bench_app.h"
 #include "bench_support.h"
 
 #include "fake_services.h"
@@ -31,33 +32,6 @@
 #include <cstdio>
 
 namespace {
-
-void freshProcess()
-{
-    live_refresh::stop();
-    DBManager::resetForTesting();
-    stores::resetForTesting();
-}
-
-void startUp(const QString &docs, int projects)
-{
-    StorageManager::setDocumentsFolderForTesting(docs);
-    MyApp window;
-    window.resize(1280, 900);
-    window.show();
-    for (;;) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (DBManager::openingCount() == 0)
-            continue;
-        QTableView *table = nullptr;
-        for (QTableView *view : window.findChildren<QTableView *>())
-            if (view->isVisible())
-                table = view;
-        if (table && table->model() && table->model()->rowCount() == projects)
-            break;
-    }
-    window.repaint();
-}
 
 // Copies every row of the SQLite file's tables into the server database
 // (through the program's own tables, made by its first connection).
@@ -118,19 +92,19 @@ int main(int argc, char **argv)
     qputenv("VXR_DATABASE_URL", QByteArray::fromStdString(full));
     StorageManager::setDocumentsFolderForTesting(docs);
     waitTask(DBManager::getDB()); // the program's tables
-    freshProcess();
+    bench::freshProcess();
     copyToServer(file, full);
     cluster.exec("bench_full", "VACUUM ANALYZE");
 
     bench::resetPeak();
     const double big = bench::medianSeconds(
-        options.runs, [&] { startUp(docs, projects); }, freshProcess,
+        options.runs, [&] { bench::startUp(docs, projects); }, bench::freshProcess,
         QStringLiteral("team start-up, %1 projects").arg(projects));
     const double peak = bench::peakMb();
-    freshProcess();
+    bench::freshProcess();
     qputenv("VXR_DATABASE_URL", QByteArray::fromStdString(empty));
     const double none = bench::medianSeconds(
-        options.runs, [&] { startUp(docs, 0); }, freshProcess, QStringLiteral("team start-up, empty database"));
+        options.runs, [&] { bench::startUp(docs, 0); }, bench::freshProcess, QStringLiteral("team start-up, empty database"));
     const double read = bench::medianSeconds(
         options.runs,
         [&] {
@@ -146,9 +120,9 @@ int main(int argc, char **argv)
                         .arg(peak, 0, 'f', 0));
 
     // Another computer changes a leak: until this program's store has it.
-    freshProcess();
+    bench::freshProcess();
     qputenv("VXR_DATABASE_URL", QByteArray::fromStdString(full));
-    startUp(docs, projects);
+    bench::startUp(docs, projects);
     live_refresh::start();
     LeakState &store = stores::get<LeakState>();
     const QString id = store.leakList().front().id;
@@ -166,6 +140,6 @@ int main(int argc, char **argv)
     });
     bench::printRow(QStringLiteral("a leak changed on another computer, until the store has it"), seen, 1.0,
                     QStringLiteral("<= 1 s"), QStringLiteral("reference: 1 s"));
-    freshProcess();
+    bench::freshProcess();
     return 0;
 }

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR="$PWD"
 BUILD_DIR="${BUILD_DIR:-build-bench}"
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${BENCH_BUILD_TYPE:-Release}" -DVXR_BUILD_TESTS=ON -DVXR_BUILD_BENCH=ON >/dev/null
-benches=(bench_import bench_startup bench_team_startup bench_project_search bench_detail_page bench_report bench_work_list bench_compare)
+benches=(bench_import bench_team_import bench_startup bench_team_startup bench_project_search bench_detail_page bench_report bench_work_list bench_compare)
 targets=()
 for b in "${benches[@]}"; do
   [ -f "bench/$b.cpp" ] && targets+=("$b")

@@ -42,6 +42,8 @@ private slots:
     void duplicateCreateFailsAndKeepsFirstRow_data() { backends(); }
     void duplicateCreateFailsAndKeepsFirstRow();
     void updateAndDeleteOfMissingIdSucceed_data() { backends(); }
+    void rowsKeepTheirOrderWhenWrittenAgain_data() { backends(); }
+    void rowsKeepTheirOrderWhenWrittenAgain();
     void updateAndDeleteOfMissingIdSucceed();
     void absentUnitFieldsStoreNull_data() { backends(); }
     void absentUnitFieldsStoreNull();
@@ -637,6 +639,27 @@ void TestDatabase::serverPasswordIsAskedForAndNeverShown()
     for (const QString &line : out.lines())
         QVERIFY2(!line.contains("admin"), qPrintable(line));
     QVERIFY(!QFileInfo::exists(env.appPath() + "/vxr.ini"));
+}
+
+void TestDatabase::rowsKeepTheirOrderWhenWrittenAgain()
+{
+    QFETCH(QString, backend);
+    const BackendChoice db(backend);
+    TestEnv env;
+    // Leaks stored as an import stores them, in the order they were made.
+    for (int i = 1; i <= 3; ++i) {
+        Leak leak = fixtures::leak(QStringLiteral("L%1").arg(i), "P1");
+        leak.create_at = QString::number(1651622600 + i);
+        waitTask(LeakManager::createLeak(leak));
+    }
+    Leak first = waitTask(LeakManager::getAllLeak())->at(0);
+    first.note = QStringLiteral("written again");
+    waitTask(LeakManager::updateLeak(first));
+    const std::optional<std::vector<Leak>> stored = waitTask(LeakManager::getAllLeak());
+    QStringList ids;
+    for (const Leak &leak : *stored)
+        ids << leak.id;
+    QCOMPARE(ids, (QStringList{"L1", "L2", "L3"}));
 }
 
 void TestDatabase::lostServerLosesTheStepAndConnectsAgain()

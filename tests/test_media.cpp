@@ -4,6 +4,7 @@
 #include "data/storage_manager.h"
 #include "fixtures.h"
 #include "pg_cluster.h"
+#include "state/live_refresh.h"
 #include "state/media_cache.h"
 #include "state/stores.h"
 #include "state/survey_import.h"
@@ -11,6 +12,7 @@
 #include "wait_task.h"
 
 #include <QCryptographicHash>
+#include <QSignalSpy>
 #include <QtTest>
 
 // The pictures, memos and logo on a team server: written with the import's
@@ -25,6 +27,7 @@ private slots:
     void rowsNamingOtherFilesAreNeverWritten_data();
     void rowsNamingOtherFilesAreNeverWritten();
     void theLogoTravelsWithTheServer();
+    void othersFilesAreAnnounced();
     void thisComputersFileKeepsNoMedia();
 };
 
@@ -196,6 +199,29 @@ void TestMedia::theLogoTravelsWithTheServer()
     QVERIFY(!waitTask(StorageManager::instance().saveLogo(pictures.filePath("logo.png"))));
     QVERIFY(!QFileInfo::exists(StorageManager::instance().getLogoPath()));
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, waitTask(media_cache::fetchLogo()));
+}
+
+void TestMedia::othersFilesAreAnnounced()
+{
+    const BackendChoice db(QStringLiteral("team server"));
+    TestEnv env;
+    QVERIFY(waitTask(DBManager::getDB()));
+    live_refresh::start();
+    const auto stop = qScopeGuard([] { live_refresh::stop(); });
+    QSignalSpy changed(&media_cache::notifier(), &media_cache::Notifier::filesChanged);
+    // Another computer writes a project's picture, then the logo.
+    {
+        Database other(Database::Server{PgCluster::shared().conninfo("vxr_test"), {}});
+        other.transaction([&] {
+            MediaManager::put(other, "P1", MediaManager::projectFilePath("P1", "images/a.jpg"), "new picture");
+            MediaManager::put(other, {}, MediaManager::logoPath(), "new logo");
+        });
+    }
+    QTRY_COMPARE(changed.count(), 2);
+    QCOMPARE(changed.at(0).at(0).toString(), QStringLiteral("P1"));
+    QCOMPARE(changed.at(1).at(0).toString(), QString());
+    QCOMPARE(waitTask(media_cache::fetchProject("P1")), 1);
+    QCOMPARE(readFile(env.appPath() + "/storage/P1/images/a.jpg"), QByteArray("new picture"));
 }
 
 void TestMedia::thisComputersFileKeepsNoMedia()

@@ -1,8 +1,11 @@
 #include "fake_services.h"
 #include "page_test.h"
 #include "fixtures.h"
+#include "pg_cluster.h"
+#include "state/survey_import.h"
 #include "pages/project_detail/leak_editor.h"
 #include "pages/project_detail/leak_list_section.h"
+#include "pages/project_detail/memo_button.h"
 #include "pages/project_detail/project_detail_page.h"
 #include "pages/project_detail/report_flow.h"
 #include "poppler.h"
@@ -243,6 +246,71 @@ private slots:
         QVERIFY(third >= 0 && third < text.indexOf(QLatin1String("-L1")));
         QVERIFY(!text.contains(QLatin1String("-L2")));
         QVERIFY(!text.contains(QLatin1String("Summary and repair priorities")));
+    }
+
+    // On a team server a computer that did not import the survey brings its
+    // photos and memos from the server: the detail page shows them, the
+    // report has them. The server out of reach: the report says so.
+    void teamServerFilesReachAnotherComputer()
+    {
+        const BackendChoice db(QStringLiteral("team server"));
+        env->restart();
+        QTemporaryDir survey;
+        QDir().mkpath(survey.filePath("images"));
+        QDir().mkpath(survey.filePath("voices"));
+        QImage photo(320, 240, QImage::Format_RGB32);
+        photo.fill(Qt::darkCyan);
+        QVERIFY(photo.save(survey.filePath("images/a.png")));
+        QFile memo(survey.filePath("voices/a.wav"));
+        QVERIFY(memo.open(QIODevice::WriteOnly) && memo.write("RIFF memo") > 0);
+        memo.close();
+        Leak leak = fixtures::leak("L1");
+        leak.image1_url = QStringLiteral("images/a.png");
+        leak.image2_url.clear();
+        leak.voice1_url = QStringLiteral("voices/a.wav");
+        leak.voice2_url.clear();
+        waitTask(survey_import::storeProject(fixtures::project()));
+        QCOMPARE(waitTask(survey_import::storeLeaks(survey.path(), fixtures::project(), {leak}, {})).failure, QString());
+        waitTask(stores::get<CustomerState>().createCustomer(fixtures::customer()));
+        waitTask(stores::get<ServiceCompanyState>().createServiceCompany(fixtures::serviceCompany()));
+
+        // Another computer, with a documents folder of its own.
+        env = std::make_unique<TestEnv>();
+        waitTask(stores::get<ProjectState>().getAllProject());
+        waitTask(stores::get<LeakState>().getAllLeak());
+        waitTask(stores::get<CustomerState>().getAllCustomer());
+        waitTask(stores::get<ServiceCompanyState>().getAllServiceCompany());
+        const QString here = env->appPath() + QStringLiteral("/storage/P1/");
+        QVERIFY(!QFileInfo::exists(here));
+        {
+            MyProjectDetailPage page(fixtures::project());
+            QTRY_VERIFY(QFileInfo::exists(here + "images/a.png") && QFileInfo::exists(here + "voices/a.wav"));
+            LeakEditor *editor = page.leakList()->editor(QStringLiteral("L1_P1"));
+            QVERIFY(editor);
+            QTRY_VERIFY(named<MemoButton>(editor, QStringLiteral("Memo 1"))->isPlayable());
+        }
+        QFile::remove(here + "images/a.png");
+        fakes->dialogs->pressNext(QStringLiteral("Ok"));
+        waitTask(report_flow::run(ReportRequest{QStringLiteral("P1"), {QStringLiteral("L1_P1")}, false, std::nullopt}));
+        QCOMPARE(fakes->dialogs->lastMessage().title, QStringLiteral("Generated PDF report for project: Plant P1"));
+        const QString file = env->docPath() + QLatin1Char('/') + report_flow::reportFileName(fixtures::project());
+        int photos = 0;
+        for (const poppler::Image &image : poppler::images(file))
+            photos += image.width == 320 && image.height == 240;
+        QCOMPARE(photos, 1);
+
+        QFile::remove(file);
+        QFile::remove(here + "images/a.png");
+        PgCluster &cluster = PgCluster::shared();
+        cluster.stop();
+        auto restart = qScopeGuard([&] { cluster.start(); });
+        fakes->dialogs->pressNext(QStringLiteral("Ok"));
+        waitTask(report_flow::run(ReportRequest{QStringLiteral("P1"), {QStringLiteral("L1_P1")}, false, std::nullopt}));
+        QCOMPARE(fakes->dialogs->lastMessage().title, QStringLiteral("Generate PDF Error"));
+        QVERIFY2(fakes->dialogs->lastMessage().content.startsWith("The pictures and memos could not be brought from the team server"),
+                 qPrintable(fakes->dialogs->lastMessage().content));
+        QCOMPARE(fakes->dialogs->openCount(), 0);
+        QVERIFY(reports().isEmpty());
     }
 
     void fileNameAndPrintSelection()

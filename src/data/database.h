@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/row_versions.h"
 #include "models/column_map.h"
 
 #include <QString>
@@ -98,13 +99,16 @@ public:
     bool inTransaction() const;
 
     // Runs `work` inside BEGIN/COMMIT; rolls back and rethrows when it throws.
+    // The row versions it kept count only when it committed.
     template<typename F>
     void transaction(F &&work)
     {
+        row_versions::Pending versions;
         begin();
         try {
             work();
             commit();
+            versions.keep();
         } catch (...) {
             rollback();
             throw;

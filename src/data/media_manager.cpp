@@ -28,7 +28,9 @@ const std::string &schema()
                                          "  sha256     TEXT NOT NULL,\n"
                                          "  bytes      BYTEA NOT NULL\n"
                                          ");\n"
-                                         "CREATE INDEX media_project ON media (project_id);\n";
+                                         "CREATE INDEX media_project ON media (project_id);\n"
+                                         // Photos are compressed already: stored as they are.
+                                         "ALTER TABLE media ALTER COLUMN bytes SET STORAGE EXTERNAL;\n";
     return statement;
 }
 
@@ -68,20 +70,23 @@ QByteArray sha256Of(const QByteArray &bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
-void put(Database &db, const QString &projectId, const QString &path, const QByteArray &sha256,
-         const QByteArray &bytes)
+void put(Database &db, const QString &projectId, const QString &path, const QByteArray &bytes)
 {
     pg::Connection *server = db.server();
     if (!server)
         return;
-    // The same bytes again (a survey imported once more) leave the row as it is.
-    const std::vector<pg::Param> params = {utf8(projectId), utf8(path), sha256.toStdString(),
+    // The same bytes again (a survey imported once more) leave the row as it
+    // is. The announcement goes with the row, in one round trip.
+    const std::vector<pg::Param> params = {utf8(projectId), utf8(path),
                                            std::string(bytes.constData(), size_t(bytes.size()))};
-    server->run("INSERT INTO media (project_id, path, sha256, bytes) VALUES ($1, $2, $3, $4) "
-                "ON CONFLICT (path) DO UPDATE SET project_id = excluded.project_id, sha256 = excluded.sha256, "
-                "bytes = excluded.bytes WHERE media.sha256 <> excluded.sha256 OR media.project_id <> excluded.project_id",
-                params, {3});
-    db.announce(table, path);
+    server->runPrepared("vxr_media_put",
+                        "WITH written AS (INSERT INTO media (project_id, path, sha256, bytes) "
+                        "VALUES ($1, $2, encode(sha256($3), 'hex'), $3) ON CONFLICT (path) DO UPDATE SET "
+                        "project_id = excluded.project_id, sha256 = excluded.sha256, bytes = excluded.bytes "
+                        "WHERE media.sha256 <> excluded.sha256 OR media.project_id <> excluded.project_id) "
+                        "SELECT pg_notify('"
+                            + std::string(Database::changeChannel) + "', '" + table + " ' || $2::text)",
+                        params, {2});
 }
 
 void removeProject(Database &db, const QString &projectId)

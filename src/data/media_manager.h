@@ -40,9 +40,10 @@ bool isSafePath(const QString &path);
 QByteArray sha256Of(const QByteArray &bytes);
 
 // Writes a file's row (replacing one of the same path) in the caller's
-// transaction, and announces it. Only on a server. Throws DbError.
-void put(Database &db, const QString &projectId, const QString &path, const QByteArray &sha256,
-         const QByteArray &bytes);
+// transaction, and announces it. The server hashes the bytes (on its own
+// core, while this program reads the next file). Only on a server. Throws
+// DbError.
+void put(Database &db, const QString &projectId, const QString &path, const QByteArray &bytes);
 // Removes the rows of a project / of one path. Only on a server.
 void removeProject(Database &db, const QString &projectId);
 void remove(Database &db, const QString &path);

@@ -4,6 +4,8 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
+
 namespace pg {
 
 namespace {
@@ -112,28 +114,58 @@ void Connection::exec(const std::string &sql)
         fail(result.get(), {});
 }
 
-Result Connection::run(const std::string &sql, const std::vector<Param> &params, const std::vector<int> &binary,
-                       bool binaryResult)
+namespace {
+
+struct Values
 {
     std::vector<const char *> values;
     std::vector<int> lengths;
-    values.reserve(params.size());
-    lengths.reserve(params.size());
-    for (const Param &param : params) {
-        values.push_back(param ? param->c_str() : nullptr);
-        lengths.push_back(param ? int(param->size()) : 0);
+    std::vector<int> formats;
+
+    Values(const std::vector<Param> &params, const std::vector<int> &binary) : formats(params.size(), 0)
+    {
+        values.reserve(params.size());
+        lengths.reserve(params.size());
+        for (const Param &param : params) {
+            values.push_back(param ? param->c_str() : nullptr);
+            lengths.push_back(param ? int(param->size()) : 0);
+        }
+        for (int index : binary) {
+            if (index >= 0 && size_t(index) < formats.size())
+                formats[size_t(index)] = 1;
+        }
     }
-    std::vector<int> formats(params.size(), 0);
-    for (int index : binary) {
-        if (index >= 0 && size_t(index) < formats.size())
-            formats[size_t(index)] = 1;
-    }
-    Result result(PQexecParams(m_conn, sql.c_str(), int(params.size()), nullptr, values.data(), lengths.data(),
-                               formats.data(), binaryResult ? 1 : 0));
+};
+
+} // namespace
+
+Result Connection::check(pg_result *raw)
+{
+    Result result(raw);
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         fail(result.get(), {});
     return result;
+}
+
+Result Connection::run(const std::string &sql, const std::vector<Param> &params, const std::vector<int> &binary,
+                       bool binaryResult)
+{
+    const Values v(params, binary);
+    return check(PQexecParams(m_conn, sql.c_str(), int(params.size()), nullptr, v.values.data(), v.lengths.data(),
+                              v.formats.data(), binaryResult ? 1 : 0));
+}
+
+Result Connection::runPrepared(const std::string &name, const std::string &sql, const std::vector<Param> &params,
+                               const std::vector<int> &binary)
+{
+    if (std::find(m_prepared.begin(), m_prepared.end(), name) == m_prepared.end()) {
+        check(PQprepare(m_conn, name.c_str(), sql.c_str(), int(params.size()), nullptr));
+        m_prepared.push_back(name);
+    }
+    const Values v(params, binary);
+    return check(PQexecPrepared(m_conn, name.c_str(), int(params.size()), v.values.data(), v.lengths.data(),
+                                v.formats.data(), 0));
 }
 
 bool Connection::inTransaction() const

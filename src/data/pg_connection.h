@@ -45,6 +45,11 @@ public:
     Result run(const std::string &sql, const std::vector<Param> &params, const std::vector<int> &binary = {},
                bool binaryResult = false);
 
+    // As run(), for a statement run many times on this connection: the
+    // server parses and plans it once, under `name`, at its first run.
+    Result runPrepared(const std::string &name, const std::string &sql, const std::vector<Param> &params,
+                       const std::vector<int> &binary = {});
+
     bool inTransaction() const;
     // True inside a transaction an earlier error has spoiled: only ROLLBACK is
     // accepted there.
@@ -75,8 +80,10 @@ public:
 
 private:
     [[noreturn]] void fail(pg_result *result, const std::string &context);
+    Result check(pg_result *result);
     pg_conn *m_conn = nullptr;
     bool m_lost = false;
+    std::vector<std::string> m_prepared;
 };
 
 // Rewrites SQLite-style `?` placeholders as $1, $2, ... outside quoted text and

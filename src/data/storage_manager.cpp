@@ -26,7 +26,7 @@ QCoro::Task<bool> logoOnServer(const QByteArray *bytes)
         Database &server = *db;
         server.transaction([&] {
             if (bytes)
-                MediaManager::put(server, QString(), MediaManager::logoPath(), MediaManager::sha256Of(*bytes), *bytes);
+                MediaManager::put(server, QString(), MediaManager::logoPath(), *bytes);
             else
                 MediaManager::remove(server, MediaManager::logoPath());
         });

@@ -59,7 +59,11 @@ QCoro::Task<std::optional<std::vector<Record>>> getAll(std::string table)
                 records.reserve(size_t(std::max<std::int64_t>(0, n.begin()->get<std::int64_t>())));
         }
     }
-    Statement st(*db, selectSql(*db, table));
+    // A server returns the rows as they lie in its heap, where a row written
+    // again moves to the end: it is asked for the order of creation, which is
+    // what this computer's file (rows in the order they were inserted) gives
+    // for the records of an import.
+    Statement st(*db, selectSql(*db, table) + (db->isServer() ? " ORDER BY create_at, id" : ""));
     readRows(st, table, records);
     co_return std::move(records);
 }

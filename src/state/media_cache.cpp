@@ -82,6 +82,7 @@ struct Fetched
 {
     int files = 0;
     QString error;
+    QStringList skipped; // console lines, printed on the UI thread
     std::vector<std::pair<QString, Known>> known;
 };
 
@@ -94,9 +95,9 @@ Fetched fetchOnWorker(DBManager::ServerLogin login, QString appFolder, QString p
         for (const MediaManager::Entry &entry : MediaManager::list(connection, projectId)) {
             const std::optional<QString> file = localFileOf(appFolder, projectId, entry.path);
             if (!file) {
-                console::print(QStringLiteral("Skipped the file \"%1\" of the team server: it names no file of %2")
-                                   .arg(entry.path, projectId.isEmpty() ? QStringLiteral("the logo")
-                                                                        : QStringLiteral("the project ") + projectId));
+                result.skipped << QStringLiteral("Skipped the file \"%1\" of the team server: it names no file of %2")
+                                      .arg(entry.path, projectId.isEmpty() ? QStringLiteral("the logo")
+                                                                           : QStringLiteral("the project ") + projectId);
                 continue;
             }
             const QFileInfo info(*file);
@@ -119,7 +120,7 @@ Fetched fetchOnWorker(DBManager::ServerLogin login, QString appFolder, QString p
             QSaveFile out(*file);
             if (!out.open(QIODevice::WriteOnly) || out.write(*bytes) != bytes->size() || !out.commit())
                 throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(*file, out.errorString()).toStdString());
-            result.known.emplace_back(entry.path, knownOf(QFileInfo(*file), MediaManager::sha256Of(*bytes)));
+            result.known.emplace_back(entry.path, knownOf(QFileInfo(*file), entry.sha256));
             ++result.files;
         }
     } catch (const std::exception &error) {
@@ -137,6 +138,8 @@ QCoro::Task<int> fetch(QString projectId)
     const Fetched fetched = co_await QtConcurrent::run(&fetchOnWorker, *login, appFolder, projectId, known());
     for (const auto &[path, file] : fetched.known)
         known().insert(path, file);
+    for (const QString &line : fetched.skipped)
+        console::print(line);
     if (!fetched.error.isEmpty()) {
         const QString what = projectId.isEmpty() ? QStringLiteral("The logo") : QStringLiteral("The pictures and memos");
         throw std::runtime_error((what + QStringLiteral(" could not be brought from the team server (") + fetched.error
@@ -150,29 +153,20 @@ QCoro::Task<int> fetch(QString projectId)
 
 struct ReadFile
 {
-    QString relative;
     QByteArray bytes;
-    QByteArray sha256;
-    Known known;
     QString error;
 };
 
-std::vector<ReadFile> readFiles(QString folder, QStringList relative)
+std::vector<ReadFile> readFiles(QStringList paths)
 {
     std::vector<ReadFile> files;
-    for (const QString &path : relative) {
+    for (const QString &path : paths) {
         ReadFile read;
-        read.relative = path;
-        QFile file(folder + QLatin1Char('/') + path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            read.error = QStringLiteral("Cannot read %1: %2").arg(file.fileName(), file.errorString());
-        } else {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
             read.bytes = file.readAll();
-            if (file.error() != QFileDevice::NoError)
-                read.error = QStringLiteral("Cannot read %1: %2").arg(file.fileName(), file.errorString());
-            read.sha256 = MediaManager::sha256Of(read.bytes);
-            read.known = knownOf(QFileInfo(file.fileName()), read.sha256);
-        }
+        if (!file.isOpen() || file.error() != QFileDevice::NoError)
+            read.error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
         files.push_back(std::move(read));
     }
     return files;
@@ -192,19 +186,16 @@ QCoro::Task<int> fetchLogo()
     co_return co_await fetch(QString());
 }
 
-QCoro::Task<> storeProjectFiles(QString projectId, QStringList relative)
+QCoro::Task<> storeProjectFiles(QString projectId, QStringList relative, QStringList files)
 {
     if (!DBManager::isTeamServer() || relative.isEmpty())
         co_return;
-    const QString folder = storage::projectFolder(projectId);
-    const std::vector<ReadFile> files = co_await QtConcurrent::run(&readFiles, folder, relative);
+    const std::vector<ReadFile> read = co_await QtConcurrent::run(&readFiles, files);
     Database &db = tableops::require(co_await DBManager::getDB());
-    for (const ReadFile &file : files) {
-        if (!file.error.isEmpty())
-            throw DbError(file.error.toStdString());
-        const QString path = MediaManager::projectFilePath(projectId, file.relative);
-        MediaManager::put(db, projectId, path, file.sha256, file.bytes);
-        known().insert(path, file.known);
+    for (qsizetype i = 0; i < relative.size() && size_t(i) < read.size(); ++i) {
+        if (!read[size_t(i)].error.isEmpty())
+            throw DbError(read[size_t(i)].error.toStdString());
+        MediaManager::put(db, projectId, MediaManager::projectFilePath(projectId, relative[i]), read[size_t(i)].bytes);
     }
 }
 

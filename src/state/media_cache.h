@@ -25,10 +25,11 @@ QCoro::Task<int> fetchProject(QString projectId);
 QCoro::Task<int> fetchLogo();
 
 // The import's step beside a leak's record: its files just copied into the
-// project storage folder (`relative`: the leak's media paths) are written to
-// the server in the transaction that is open, so the record and its files are
-// stored, or not, together. Throws DbError.
-QCoro::Task<> storeProjectFiles(QString projectId, QStringList relative);
+// project storage folder are written to the server in the transaction that is
+// open, so the record and its files are stored, or not, together. `relative`:
+// the leak's media paths; `files`: where the same bytes are read (the survey's
+// files that were copied, which the copy has just read). Throws DbError.
+QCoro::Task<> storeProjectFiles(QString projectId, QStringList relative, QStringList files);
 
 // Another computer wrote or removed these files (paths of the media table):
 // they are checked anew at the next fetch, and the notifier tells the pages.

@@ -151,8 +151,7 @@ Written writePlan(Database &server, const ProjectRecords &local, const Plan &pla
     for (const LeakFile &file : files) {
         if (!wanted.contains(file.relative))
             continue;
-        MediaManager::put(server, id, MediaManager::projectFilePath(id, file.relative),
-                          MediaManager::sha256Of(file.bytes), file.bytes);
+        MediaManager::put(server, id, MediaManager::projectFilePath(id, file.relative), file.bytes);
         ++written.files;
     }
     return written;

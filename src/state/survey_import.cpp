@@ -242,13 +242,14 @@ QCoro::Task<LeaksImported> storeLeaks(QString survey, Project project, std::vect
             console::print(QStringLiteral("perform the real copy of pic & voice"));
             const std::vector<FileCopy> copies = std::move(files.copies);
             const CopyResult copied = co_await copier->copy(index, copies);
-            QStringList stored;
+            QStringList stored, sources;
             for (size_t i = 0; i < copied.done; ++i) {
                 console::print(QStringLiteral("COPY ") + copies[i].target);
                 stored << copies[i].target.mid(storage.size() + 1);
+                sources << copies[i].source;
             }
             // On a team server the files go into the leak's transaction too.
-            co_await media_cache::storeProjectFiles(project.id, stored);
+            co_await media_cache::storeProjectFiles(project.id, stored, sources);
             if (copied.error)
                 fail(*copied.error);
             if (filesCopied)

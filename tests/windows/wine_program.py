@@ -21,7 +21,8 @@ name (C:\\users\\Zoë-日本) the ANSI code page cannot hold:
      a password): a first start makes the tables there, and two projects put in
      with psql are the table's rows at the next start; the console line
      "Database :" names the server without the password; a project deleted in
-     the program is gone from the server;
+     the program is gone from the server, its photo with it; opening the other
+     project brings its photo from the server into this computer's copy;
   7. with the server unreachable (a closed port), the dialog "Team server
      unreachable" offers "Work on this computer", which shows vxr.db's project.
 
@@ -243,6 +244,9 @@ TEAM_URL = f"postgresql://{PG_USER}:{quote(PG_PASSWORD)}@127.0.0.1:{PG_PORT}/{PG
 TEAM_SHOWN = f"postgresql://{PG_USER}@127.0.0.1:{PG_PORT}/{PG_DATABASE}"
 # The server's projects, as another computer of the team stored them.
 TEAM_PROJECTS = (("1760000001", "Halle Süd"), ("1760000002", "Werk 北 Nord"))
+# The photo of each on the server.
+TEAM_PHOTO = journey.png_bytes(64, 48, lambda x, y: (200, 40, 40))
+
 
 
 def psql(sql):
@@ -282,6 +286,9 @@ def team_server(window_place):
         # Its photos' folder on this computer, which a deletion removes (and
         # reports missing).
         os.makedirs(os.path.join(APP_DIR, "storage", project_id, "images"), exist_ok=True)
+        # A photo of its leak on the server, which this computer has not seen.
+        psql("INSERT INTO media (project_id, path, sha256, bytes) SELECT id, 'storage/' || id || '/images/a.png',"
+             f" encode(sha256(b), 'hex'), b FROM (SELECT '{project_id}' AS id, decode('{TEAM_PHOTO.hex()}', 'hex') AS b) s")
 
     program = Program(session, "team", PROGRAM, {"VXR_DATABASE_URL": TEAM_URL})
     window = session.check_window(window_place, 1.0, "team server again")
@@ -312,8 +319,27 @@ def team_server(window_place):
     program.close()
     if left[0] not in [project_id for project_id, _ in TEAM_PROJECTS]:
         fail(f"the team server's projects after a deletion: {left}")
+    elif psql("SELECT string_agg(project_id, ' ') FROM media") != left[0]:
+        fail(f"the server's photos after the deletion belong to {psql('SELECT string_agg(project_id, chr(32)) FROM media')!r}, expected {left[0]}")
     else:
-        print(f"team server: a project deleted in the program is gone from the server ({left[0]} is left)", flush=True)
+        print(f"team server: a project deleted in the program is gone from the server with its photo ({left[0]} is left)", flush=True)
+
+    # The project left, opened: its photo comes from the server.
+    photo = os.path.join(APP_DIR, "storage", left[0], "images", "a.png")
+    program = Program(session, "team-photo", PROGRAM, {"VXR_DATABASE_URL": TEAM_URL})
+    window = session.check_window(window_place, 1.0, "team server, opening a project")
+    program.wait_line("project list length: 1", 60)
+    point_into(window)
+    for _ in range(12):
+        key("Tab")
+        if table_focused(window):
+            break
+    else:
+        raise TimeoutError("timed out tabbing to the team server's project table")
+    key("Return")
+    wait_for("the photo brought from the server", lambda: os.path.isfile(photo) and open(photo, "rb").read() == TEAM_PHOTO, 60)
+    print("team server: opening the project brought its photo from the server into this computer's copy", flush=True)
+    program.close()
     output = program.console() + open(program.err.name, errors="replace").read()
     if PG_PASSWORD in output or quote(PG_PASSWORD) in output:
         fail("the program printed the team server's password")
