@@ -124,23 +124,21 @@ void TestServerCopy::freshCopyBringsEverythingAndAgainKeepsIt()
 
     QCOMPARE(db.query({}, "SELECT id || ' ' || name || ' ' || update_at FROM project ORDER BY id"),
              (QStringList{"P1 Plant P1 1620003600", "P2 Plant P2 1620003600", "P3 Plant P3 1620003600"}));
-    QCOMPARE(db.query({}, "SELECT id || ' ' || project_id || ' ' || image1_url FROM leak ORDER BY id"),
-             (QStringList{"L1 P1 images/L1.jpg", "L2 P1 images/L2.jpg", "LP2 P2 images/LP2.jpg",
-                          "LP3 P3 images/LP3.jpg"}));
-    QCOMPARE(db.query({}, "SELECT id || ' ' || name || ' ' || city FROM customer"),
-             QStringList{"P1 ACME Springfield"});
+    QCOMPARE(
+        db.query({}, "SELECT id || ' ' || project_id || ' ' || image1_url FROM leak ORDER BY id"),
+        (QStringList{"L1 P1 images/L1.jpg", "L2 P1 images/L2.jpg", "LP2 P2 images/LP2.jpg", "LP3 P3 images/LP3.jpg"}));
+    QCOMPARE(db.query({}, "SELECT id || ' ' || name || ' ' || city FROM customer"), QStringList{"P1 ACME Springfield"});
     QCOMPARE(db.query({}, "SELECT project_id || ' ' || specific_power || ' ' || co2_factor FROM project_energy"),
              QStringList{"P1 7.5 0.2"});
     QCOMPARE(db.query({}, "SELECT leak_id || ' ' || state || ' ' || date || ' ' || comment FROM leak_repair"),
              QStringList{"L1 repaired 2026-03-04 new fitting"});
-    QCOMPARE(db.query({}, "SELECT project_id || ' ' || path || ' ' || sha256 FROM media ORDER BY path"),
-             (QStringList{"P1 storage/P1/images/L1.jpg " + sha("picture L1"),
-                          "P1 storage/P1/images/L2.jpg " + sha("picture L2"),
-                          "P1 storage/P1/voices/L1.wav " + sha("memo L1"),
-                          "P2 storage/P2/images/LP2.jpg " + sha("picture LP2"),
-                          "P2 storage/P2/voices/LP2.wav " + sha("memo LP2"),
-                          "P3 storage/P3/images/LP3.jpg " + sha("picture LP3"),
-                          "P3 storage/P3/voices/LP3.wav " + sha("memo LP3")}));
+    QCOMPARE(
+        db.query({}, "SELECT project_id || ' ' || path || ' ' || sha256 FROM media ORDER BY path"),
+        (QStringList{
+            "P1 storage/P1/images/L1.jpg " + sha("picture L1"), "P1 storage/P1/images/L2.jpg " + sha("picture L2"),
+            "P1 storage/P1/voices/L1.wav " + sha("memo L1"), "P2 storage/P2/images/LP2.jpg " + sha("picture LP2"),
+            "P2 storage/P2/voices/LP2.wav " + sha("memo LP2"), "P3 storage/P3/images/LP3.jpg " + sha("picture LP3"),
+            "P3 storage/P3/voices/LP3.wav " + sha("memo LP3")}));
     QCOMPARE(db.query({}, "SELECT encode(bytes, 'escape') FROM media WHERE path = 'storage/P1/voices/L1.wav'"),
              QStringList{"memo L1"});
 
@@ -169,9 +167,12 @@ void TestServerCopy::projectOnTheServerMergesByTheImportsRule_data()
     QTest::addColumn<QString>("projectName"); // on the server afterwards
     QTest::addColumn<int>("projectsCopied");
     // The local project's update_at is 1620003600.
-    QTest::newRow("server's older: replaced") << "1620000000" << "Plant P1" << 1;
-    QTest::newRow("the same: kept") << "1620003600" << "Server's P1" << 0;
-    QTest::newRow("server's newer: kept") << "1620009999" << "Server's P1" << 0;
+    QTest::newRow("server's older: replaced") << "1620000000"
+                                              << "Plant P1" << 1;
+    QTest::newRow("the same: kept") << "1620003600"
+                                    << "Server's P1" << 0;
+    QTest::newRow("server's newer: kept") << "1620009999"
+                                          << "Server's P1" << 0;
 }
 
 void TestServerCopy::projectOnTheServerMergesByTheImportsRule()
@@ -224,8 +225,7 @@ void TestServerCopy::projectOnTheServerMergesByTheImportsRule()
     // L1's repair stays here with the server's newer L1; L2 had none here.
     QCOMPARE(db.query({}, "SELECT leak_id || ' ' || state FROM leak_repair"), QStringList{"L2 verified"});
     // Only the copied leaks' files travel.
-    QCOMPARE(db.query({}, "SELECT path FROM media WHERE project_id = 'P1'"),
-             QStringList{"storage/P1/images/L2.jpg"});
+    QCOMPARE(db.query({}, "SELECT path FROM media WHERE project_id = 'P1'"), QStringList{"storage/P1/images/L2.jpg"});
     QCOMPARE(stores::get<ProjectState>().findProjectByID("P1")->name, projectName);
     QCOMPARE(stores::get<LeakState>().findLeakByID("L2")->note, QStringLiteral("hissing"));
 
@@ -249,9 +249,9 @@ void TestServerCopy::failureInTheMiddleKeepsTheProjectsBefore()
 
     const server_copy::Outcome outcome = waitTask(server_copy::copyToServer());
     QCOMPARE(outcome.projectsDone, 1);
-    QVERIFY2(outcome.failure.contains("\"Plant P2\" (P2)") && outcome.failure.contains("leak LP2 refused")
-                 && outcome.failure.contains("The project before it is on the team server")
-                 && outcome.failure.contains("press \"Copy to team server\" again"),
+    QVERIFY2(outcome.failure.contains("\"Plant P2\" (P2)") && outcome.failure.contains("leak LP2 refused") &&
+                 outcome.failure.contains("The project before it is on the team server") &&
+                 outcome.failure.contains("press \"Copy to team server\" again"),
              qPrintable(outcome.failure));
 
     // P1 complete, nothing of P2 (its project row, media came before the
@@ -294,8 +294,8 @@ void TestServerCopy::offeredOnlyOnATeamServerWithLocalProjects()
     writeFile(fresh.dbPath(), "not a database");
     QCOMPARE(server_copy::localProjectCount(), 0);
     const server_copy::Outcome outcome = waitTask(server_copy::copyToServer());
-    QVERIFY2(outcome.failure.startsWith("VXR could not read this computer's database " + fresh.dbPath())
-                 && outcome.failure.contains("Nothing was copied"),
+    QVERIFY2(outcome.failure.startsWith("VXR could not read this computer's database " + fresh.dbPath()) &&
+                 outcome.failure.contains("Nothing was copied"),
              qPrintable(outcome.failure));
 }
 

@@ -14,7 +14,6 @@
 #include "utils/console.h"
 
 #include <QCoro/QCoroFuture>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -67,8 +66,9 @@ ReadFiles readLeakFiles(QString folder, std::vector<Leak> leaks)
             try {
                 storage_paths::checkMediaPath(*path);
             } catch (const storage_paths::PathRuleError &) {
-                result.missing << QStringLiteral("The file \"%1\" of the leak %2 lies outside its project folder; it is "
-                                                 "not copied")
+                result.missing << QStringLiteral(
+                                      "The file \"%1\" of the leak %2 lies outside its project folder; it is "
+                                      "not copied")
                                       .arg(*path, leak.id);
                 continue;
             }
@@ -165,11 +165,11 @@ QString projectNamed(const Project &project)
 
 QString failureText(const Outcome &outcome, const Project &project, const QString &reason)
 {
-    const QString before = outcome.projectsDone == 0 ? QStringLiteral("No project was copied before it.")
-                           : outcome.projectsDone == 1
-                               ? QStringLiteral("The project before it is on the team server.")
-                               : QStringLiteral("The %1 projects before it are on the team server.")
-                                     .arg(outcome.projectsDone);
+    const QString before =
+        outcome.projectsDone == 0 ? QStringLiteral("No project was copied before it.")
+        : outcome.projectsDone == 1
+            ? QStringLiteral("The project before it is on the team server.")
+            : QStringLiteral("The %1 projects before it are on the team server.").arg(outcome.projectsDone);
     return QStringLiteral("Copying the project %1 to the team server failed: %2\n\nNothing of this project was "
                           "written to the server. %3 Remove the cause (ask whoever runs the server if it refused "
                           "the rows), then press \"Copy to team server\" again: what the server has already is kept.")
@@ -327,16 +327,16 @@ QCoro::Task<Outcome> copyToServer(QString localPath)
 
 QString summaryOf(const Outcome &outcome)
 {
-    QString text = QStringLiteral("Copied to the team server: %1 and %2")
-                       .arg(counted(outcome.projectsCopied, "project", "projects"),
-                            counted(outcome.leaksCopied, "leak", "leaks"));
+    QString text =
+        QStringLiteral("Copied to the team server: %1 and %2")
+            .arg(counted(outcome.projectsCopied, "project", "projects"), counted(outcome.leaksCopied, "leak", "leaks"));
     if (outcome.filesCopied > 0)
         text += QStringLiteral(", with %1").arg(counted(outcome.filesCopied, "picture or memo", "pictures and memos"));
     text += QLatin1Char('.');
     if (outcome.projectsKept > 0 || outcome.leaksKept > 0)
-        text += QStringLiteral("\nKept as the team server had them (the same or newer): %1 and %2.")
-                    .arg(counted(outcome.projectsKept, "project", "projects"),
-                         counted(outcome.leaksKept, "leak", "leaks"));
+        text +=
+            QStringLiteral("\nKept as the team server had them (the same or newer): %1 and %2.")
+                .arg(counted(outcome.projectsKept, "project", "projects"), counted(outcome.leaksKept, "leak", "leaks"));
     if (outcome.filesMissing > 0)
         text += QStringLiteral("\n%1 named by the leaks %2 not on this computer and stayed behind.")
                     .arg(counted(outcome.filesMissing, "file", "files"),

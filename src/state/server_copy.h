@@ -35,8 +35,7 @@ struct Plan
 // the team server does (nothing when it lacks the project). Throws
 // std::runtime_error naming the record when a stamp is no whole number of
 // seconds.
-Plan planOf(const project_records::ProjectRecords &local,
-            const std::optional<project_records::ProjectRecords> &server);
+Plan planOf(const project_records::ProjectRecords &local, const std::optional<project_records::ProjectRecords> &server);
 
 // How many projects this computer's vxr.db holds to copy: 0 unless the run
 // uses a team server and the file is there with projects (a file that cannot
