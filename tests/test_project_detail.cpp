@@ -62,6 +62,9 @@ private slots:
     void projectDeletedElsewhereClosesItsPage();
     void customerChangedElsewhereIsNotOverwrittenUnseen_data();
     void customerChangedElsewhereIsNotOverwrittenUnseen();
+    void projectChangedElsewhereIsNotOverwrittenUnseen_data();
+    void projectChangedElsewhereIsNotOverwrittenUnseen();
+    void settingsFollowOtherComputersUntilTypedIn();
     void leakDeleteAnswers_data();
     void leakDeleteAnswers();
     void failingLeakSaveShowsError();
@@ -657,6 +660,112 @@ void TestProjectDetail::customerChangedElsewhereIsNotOverwrittenUnseen()
     waitTask(page.saveCustomer());
     QCOMPARE(fakes->dialogs->messages().size(), 1);
     QCOMPARE(db.query({}, "SELECT note FROM customer WHERE id = 'P1'"), QStringList{"again"});
+}
+
+void TestProjectDetail::projectChangedElsewhereIsNotOverwrittenUnseen_data()
+{
+    QTest::addColumn<QString>("changed"); // what another computer wrote meanwhile
+    QTest::addColumn<QString>("answer");
+    const QString project = QStringLiteral("UPDATE project SET name = 'Theirs', note = 'their note' WHERE id = 'P1'");
+    // A leak the save converts: the whole save is refused, not only that leak.
+    const QString leak = QStringLiteral("UPDATE leak SET note = 'theirs', calculate_loss = 200 WHERE id = 'L2'");
+    QTest::newRow("project, reload") << project << "Reload";
+    QTest::newRow("project, keep mine") << project << "Keep mine";
+    QTest::newRow("leak, reload") << leak << "Reload";
+    QTest::newRow("leak, keep mine") << leak << "Keep mine";
+}
+
+// The settings save rewrites the project and every leak in one transaction:
+// a row another computer changed since makes it ask, and write nothing.
+void TestProjectDetail::projectChangedElsewhereIsNotOverwrittenUnseen()
+{
+    QFETCH(QString, changed);
+    QFETCH(QString, answer);
+    const BackendChoice db(QStringLiteral("team server"));
+    env->restart();
+    seed(fixtures::project(), {fixtures::leak("L1"), fixtures::leak("L2")});
+    MyProjectDetailPage page(fixtures::project());
+    page.field("project.name")->setText("Mine");
+    page.settings()->chooseFlowUnit(FlowUnit::M3_PER_H); // every leak is converted
+    db.exec({}, changed);
+    const QStringList storedBefore = db.query({}, "SELECT name || ' ' || note FROM project");
+    const QString leaksBefore = QStringLiteral("SELECT id || ' ' || flow_unit || ' ' || calculate_loss || ' ' || "
+                                               "note FROM leak ORDER BY id");
+    const QStringList leakRowsBefore = db.query({}, leaksBefore);
+
+    QCoro::Task<> saving = page.saveProjectSettings();
+    QTRY_COMPARE(fakes->dialogs->openTitles(), QStringList{"Save Project Info"});
+    const auto asked = fakes->dialogs->lastMessage();
+    QVERIFY2(asked.content.startsWith("This project was changed on another computer"), qPrintable(asked.content));
+    QCOMPARE(asked.buttons, (QStringList{"Reload", "Keep mine"}));
+    // Refused whole: neither the project nor any leak was written.
+    QCOMPARE(db.query({}, "SELECT name || ' ' || note FROM project"), storedBefore);
+    QCOMPARE(db.query({}, leaksBefore), leakRowsBefore);
+    QCOMPARE(stores::get<ProjectState>().findProjectByID("P1")->name, fixtures::project().name);
+    QCOMPARE(stores::get<LeakState>().findLeakByID("L1")->flow_unit, QStringLiteral("l/min"));
+
+    if (answer == "Keep mine")
+        fakes->dialogs->pressNext("Ok");
+    fakes->dialogs->press(answer);
+    waitTask(std::move(saving));
+    // The leak another computer changed keeps their note either way; kept,
+    // it is converted from what they stored (200 l/min).
+    const bool changedLeak = changed.contains("leak");
+    QCOMPARE(db.query({}, "SELECT note FROM leak WHERE id = 'L2'"),
+             QStringList{changedLeak ? "theirs" : fixtures::leak().note});
+    if (answer == "Reload") {
+        QCOMPARE(fakes->dialogs->messages().size(), 1);
+        QCOMPARE(db.query({}, "SELECT name || ' ' || note FROM project"), storedBefore);
+        QCOMPARE(db.query({}, leaksBefore), leakRowsBefore);
+        const QString stored = changedLeak ? fixtures::project().name : QStringLiteral("Theirs");
+        QTRY_COMPARE(page.field("project.name")->text(), stored);
+        QCOMPARE(page.field("project.note")->text(), changedLeak ? fixtures::project().note : "their note");
+        QCOMPARE(page.settings()->flowUnitText(), QStringLiteral("Flow Unit: l/min"));
+    } else {
+        QCOMPARE(fakes->dialogs->lastMessage().content, QStringLiteral("Done !"));
+        QCOMPARE(db.query({}, "SELECT name FROM project"), QStringList{"Mine"});
+        QCOMPARE(db.query({}, "SELECT flow_unit FROM leak ORDER BY id"), (QStringList{"m3/h", "m3/h"}));
+        const Leak l2 = *stores::get<LeakState>().findLeakByID("L2");
+        QCOMPARE(l2.calculate_loss, (changedLeak ? 200 : 100) * 0.06);
+        QCOMPARE(l2.note, changedLeak ? "theirs" : fixtures::leak().note);
+    }
+
+    // Saving again asks nothing more.
+    fakes->dialogs->clear();
+    page.field("project.name")->setText("Again");
+    fakes->dialogs->pressNext("Ok");
+    waitTask(page.saveProjectSettings());
+    QCOMPARE(fakes->dialogs->messages().size(), 1);
+    QCOMPARE(db.query({}, "SELECT name FROM project"), QStringList{"Again"});
+}
+
+// The settings form shows another computer's change of the project until
+// something is typed or chosen in it; then a save over that change asks.
+void TestProjectDetail::settingsFollowOtherComputersUntilTypedIn()
+{
+    const BackendChoice db(QStringLiteral("team server"));
+    env->restart();
+    seed(fixtures::project(), {fixtures::leak("L1")});
+    live_refresh::start();
+    const auto stop = qScopeGuard([] { live_refresh::stop(); });
+    MyProjectDetailPage page(fixtures::project());
+    db.exec({}, "UPDATE project SET name = 'Theirs', flow_unit = 'm3/h', volume_unit = '1000m3' WHERE id = 'P1'; "
+                "SELECT pg_notify('vxr_changes', 'project P1')");
+    QTRY_COMPARE_WITH_TIMEOUT(page.field("project.name")->text(), QStringLiteral("Theirs"), 1000);
+    QCOMPARE(page.settings()->flowUnitText(), QStringLiteral("Flow Unit: m3/h"));
+
+    page.settings()->choosePressureUnit(PressureUnit::MPA);
+    db.exec({}, "UPDATE project SET name = 'Theirs again' WHERE id = 'P1'; "
+                "SELECT pg_notify('vxr_changes', 'project P1')");
+    QTRY_COMPARE_WITH_TIMEOUT(stores::get<ProjectState>().findProjectByID("P1")->name, QStringLiteral("Theirs again"),
+                              1000);
+    page.build();
+    QCOMPARE(page.field("project.name")->text(), QStringLiteral("Theirs"));
+    QCOMPARE(page.settings()->pressureUnitText(), QStringLiteral("Pressure Unit: MPa"));
+    fakes->dialogs->dismissNext();
+    waitTask(page.saveProjectSettings());
+    QCOMPARE(fakes->dialogs->lastMessage().buttons, (QStringList{"Reload", "Keep mine"}));
+    QCOMPARE(db.query({}, "SELECT name || ' ' || pressure_unit FROM project"), QStringList{"Theirs again bar"});
 }
 
 void TestProjectDetail::projectDeletedElsewhereClosesItsPage()

@@ -6,6 +6,8 @@
 #include "pages/service_company/logo_preview.h"
 #include "my_app/routes.h"
 #include "pages/service_company/my_service_company_page.h"
+#include "pg_cluster.h"
+#include "state/live_refresh.h"
 #include "state/stores.h"
 #include "test_env.h"
 #include "wait_task.h"
@@ -44,6 +46,9 @@ private slots:
     void fieldMaxima();
     void everyFieldRoundTripsToItsColumn();
     void recordArrivingLateFillsUntouchedFields();
+    void companyChangedElsewhereIsNotOverwrittenUnseen_data();
+    void companyChangedElsewhereIsNotOverwrittenUnseen();
+    void formFollowsOtherComputersUntilTypedIn();
     void failingWriteShowsError_data();
     void failingWriteShowsError();
     void logoSizeBoundary_data();
@@ -278,6 +283,83 @@ void TestServiceCompany::recordArrivingLateFillsUntouchedFields()
     QCOMPARE(state->field("Company name *")->text(), company.name);
     QCOMPARE(state->field("Contact Email")->text(), company.contact_email);
     QCOMPARE(state->field("City")->text(), QStringLiteral("Typed"));
+}
+
+void TestServiceCompany::companyChangedElsewhereIsNotOverwrittenUnseen_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("storedName");
+    QTest::addColumn<QString>("storedCity"); // another computer's, which "Keep mine" writes over
+    QTest::newRow("reload") << "Reload" << "Theirs Ltd" << "Theirs";
+    QTest::newRow("keep mine") << "Keep mine" << "Mine Ltd" << "";
+}
+
+// Two people save the company on a team server: the second save learns of
+// the first and chooses.
+void TestServiceCompany::companyChangedElsewhereIsNotOverwrittenUnseen()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, storedName);
+    QFETCH(QString, storedCity);
+    const BackendChoice db(QStringLiteral("team server"));
+    env->restart();
+    waitTask(stores::get<ServiceCompanyState>().createServiceCompany(fixtures::serviceCompany()));
+    MyServiceCompanyPage page;
+    MyServiceCompanyPageState *state = page.state();
+    state->field("Company name *")->setText("Mine Ltd");
+    db.exec({}, "UPDATE service_company SET name = 'Theirs Ltd', city = 'Theirs' WHERE id = '0'");
+    fakes->dialogs->pressNext(answer);
+    fakes->dialogs->pressNext("Ok");
+    waitTask(state->_saveServiceCompany());
+    const auto asked = fakes->dialogs->messages().first();
+    QCOMPARE(asked.title, QStringLiteral("Save Service Company Info"));
+    QVERIFY2(asked.content.startsWith("This company was changed on another computer"), qPrintable(asked.content));
+    QCOMPARE(asked.buttons, (QStringList{"Reload", "Keep mine"}));
+    QCOMPARE(db.query({}, "SELECT name || '|' || city FROM service_company"), QStringList{storedName + '|' + storedCity});
+    QCOMPARE(state->field("Company name *")->text(), storedName);
+    QCOMPARE(state->field("City")->text(), storedCity);
+    QCOMPARE(fakes->dialogs->messages().size(), answer == "Keep mine" ? 2 : 1); // "Done !" after a save
+
+    // Saving again asks nothing more.
+    fakes->dialogs->clear();
+    state->field("Zip")->setText("69001");
+    fakes->dialogs->pressNext("Ok");
+    waitTask(state->_saveServiceCompany());
+    QCOMPARE(fakes->dialogs->messages().size(), 1);
+    QCOMPARE(db.query({}, "SELECT name || '|' || zip FROM service_company"), QStringList{storedName + "|69001"});
+}
+
+// Another computer's change shows in the fields nobody typed in; a save then
+// asks only when it would overwrite one of their changes.
+void TestServiceCompany::formFollowsOtherComputersUntilTypedIn()
+{
+    const BackendChoice db(QStringLiteral("team server"));
+    env->restart();
+    waitTask(stores::get<ServiceCompanyState>().createServiceCompany(fixtures::serviceCompany()));
+    live_refresh::start();
+    const auto stop = qScopeGuard([] { live_refresh::stop(); });
+    MyServiceCompanyPage page;
+    MyServiceCompanyPageState *state = page.state();
+    state->field("City")->setText("Lyon");
+    db.exec({}, "UPDATE service_company SET name = 'Theirs Ltd' WHERE id = '0'; "
+                "SELECT pg_notify('vxr_changes', 'service_company 0')");
+    QTRY_COMPARE_WITH_TIMEOUT(state->field("Company name *")->text(), QStringLiteral("Theirs Ltd"), 1000);
+    fakes->dialogs->pressNext("Ok");
+    waitTask(state->_saveServiceCompany());
+    QCOMPARE(fakes->dialogs->lastMessage().content, QStringLiteral("Done !"));
+    QCOMPARE(db.query({}, "SELECT name || '|' || city FROM service_company"), QStringList{"Theirs Ltd|Lyon"});
+
+    state->field("City")->setText("Paris");
+    db.exec({}, "UPDATE service_company SET city = 'Theirs' WHERE id = '0'; "
+                "SELECT pg_notify('vxr_changes', 'service_company 0')");
+    QTRY_COMPARE_WITH_TIMEOUT(stores::get<ServiceCompanyState>().findServiceCompanyByID("0")->city,
+                              QStringLiteral("Theirs"), 1000);
+    QCOMPARE(state->field("City")->text(), QStringLiteral("Paris"));
+    fakes->dialogs->clear();
+    fakes->dialogs->dismissNext();
+    waitTask(state->_saveServiceCompany());
+    QCOMPARE(fakes->dialogs->lastMessage().buttons, (QStringList{"Reload", "Keep mine"}));
+    QCOMPARE(db.query({}, "SELECT city FROM service_company"), QStringList{"Theirs"});
 }
 
 void TestServiceCompany::failingWriteShowsError_data()

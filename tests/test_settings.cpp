@@ -5,11 +5,15 @@
 #include "data/database_location.h"
 #include "data/db_manager.h"
 #include "data/pg_connection.h"
+#include "data/leak_manager.h"
+#include "data/project_manager.h"
+#include "fixtures.h"
 #include "fake_services.h"
 #include "my_app/routes.h"
 #include "page_test.h"
 #include "pages/settings/settings_page.h"
 #include "pg_cluster.h"
+#include "state/stores.h"
 #include "wait_task.h"
 
 #include <QComboBox>
@@ -82,6 +86,8 @@ private slots:
     void testConnection_data();
     void testConnection();
     void controlsAreNamedAndTabFollowsTheEye();
+    void copyToTeamServer_data();
+    void copyToTeamServer();
 
 private:
     QString iniPath() const { return env->appPath() + QStringLiteral("/vxr.ini"); }
@@ -112,6 +118,8 @@ void TestSettings::startsOnThisComputerWithServerFieldsOff()
                                           page.sslModeBox(), page.testButton()})
         QVERIFY2(!field->isEnabled(), qPrintable(field->accessibleName()));
     QVERIFY(page.saveButton()->isEnabled());
+    // Nothing to copy to while the run uses this computer's database.
+    QVERIFY(!page.copyButton()->isEnabled());
     QCOMPARE(page.sslModeBox()->currentText(), QStringLiteral("prefer"));
     QCOMPARE(page.sslModeBox()->count(), database_location::sslModes().size());
     QCOMPARE(page.portField()->text(), QStringLiteral("5432"));
@@ -364,6 +372,81 @@ void TestSettings::controlsAreNamedAndTabFollowsTheEye()
         reached << QApplication::focusWidget()->accessibleName();
     }
     QCOMPARE(reached, order);
+}
+
+void TestSettings::copyToTeamServer_data()
+{
+    QTest::addColumn<QString>("answer"); // to the confirmation
+    QTest::addColumn<bool>("refused");   // the server refuses P2's leak
+    QTest::addColumn<QString>("title");  // of the closing dialog; empty: none
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<QStringList>("onServer");
+
+    QTest::newRow("copied") << "Copy" << false << "Copied to the team server"
+                            << "Copied to the team server: 2 projects and 2 leaks" << QStringList{"P1", "P2"};
+    QTest::newRow("cancelled") << "Cancel" << false << "" << "" << QStringList{};
+    QTest::newRow("refused") << "Copy" << true << "Copy to team server failed"
+                             << "The project before it is on the team server" << QStringList{"P1"};
+}
+
+void TestSettings::copyToTeamServer()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, refused);
+    QFETCH(QString, title);
+    QFETCH(QString, says);
+    QFETCH(QStringList, onServer);
+
+    // Two projects kept on this computer before the team server came.
+    for (const QString id : {"P1", "P2"}) {
+        waitTask(ProjectManager::createProject(fixtures::project(id)));
+        waitTask(LeakManager::createLeak(fixtures::leak("L" + id, id)));
+    }
+    const BackendChoice db(QStringLiteral("team server"));
+    env->restart();
+    QVERIFY(waitTask(DBManager::getDB()));
+    if (refused)
+        db.exec({}, "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                    "$$ BEGIN RAISE EXCEPTION 'no room'; END $$; "
+                    "CREATE TRIGGER refuse BEFORE INSERT ON leak FOR EACH ROW WHEN (NEW.project_id = 'P2') "
+                    "EXECUTE FUNCTION refuse()");
+
+    SettingsPage page;
+    QVERIFY(page.copyButton()->isEnabled());
+    QVERIFY(named<QLabel>(&page, QStringLiteral("This computer's database %1 holds 2 projects. \"Copy to team "
+                                                "server\" copies them with their leaks, customers, repairs, "
+                                                "pictures and memos onto the team server this run uses; the file "
+                                                "stays as it is.")
+                                     .arg(env->dbPath())));
+    FakeDialogs &dialogs = *fakes->dialogs;
+    dialogs.pressNext(answer);
+    if (!title.isEmpty())
+        dialogs.pressNext("Ok");
+    waitTask(page.copyToServer());
+
+    QCOMPARE(dialogs.openTitles(), QStringList());
+    QList<FakeDialogs::Kind> kinds;
+    for (const FakeDialogs::Shown &shown : dialogs.shown())
+        kinds << shown.kind;
+    using K = FakeDialogs::Kind;
+    QCOMPARE(kinds, title.isEmpty() ? QList<K>{K::Message} : (QList<K>{K::Message, K::Progress, K::Message}));
+    const FakeDialogs::Shown confirm = dialogs.shown().first();
+    QCOMPARE(confirm.title, QStringLiteral("Copy to team server"));
+    QCOMPARE(confirm.buttons, (QStringList{"Copy", "Cancel"}));
+    QVERIFY2(confirm.content.startsWith("Copy the 2 projects of this computer's database " + env->dbPath()),
+             qPrintable(confirm.content));
+    if (!title.isEmpty()) {
+        QCOMPARE(dialogs.shown()[1].title, QStringLiteral("Copying 2 projects to the team server ..."));
+        QCOMPARE(dialogs.lastMessage().title, title);
+        QVERIFY2(dialogs.lastMessage().content.contains(says), qPrintable(dialogs.lastMessage().content));
+        QVERIFY(page.copyButton()->isEnabled());
+    }
+    if (!onServer.isEmpty())
+        QCOMPARE(db.query({}, "SELECT id FROM project ORDER BY id"), onServer);
+    else
+        QCOMPARE(db.query({}, "SELECT count(*) FROM project"), QStringList{"0"});
+    // The project table's store shows what came.
+    QCOMPARE(stores::get<ProjectState>().projectList().size(), size_t(onServer.size()));
 }
 
 QTEST_MAIN(TestSettings)

@@ -61,6 +61,7 @@ private slots:
     void writesAreAnnouncedToTheOthers();
     void othersChangesReachTheStores();
     void changesMissedDuringAnOutageReachTheStores();
+    void refusedSaveKeepsTheVersionsItHad();
 };
 
 // Makes the database refuse updates of a leak (of `id`, or of any) with
@@ -563,6 +564,48 @@ void TestStores::changesMissedDuringAnOutageReachTheStores()
 }
 
 QTEST_GUILESS_MAIN(TestStores)
+// A project save that a leak changed elsewhere refuses writes nothing, and the
+// versions kept stay those of the stored rows (not those of the rows written
+// before the refusal and undone), so the next save of what did not change
+// elsewhere goes through.
+void TestStores::refusedSaveKeepsTheVersionsItHad()
+{
+    const BackendChoice db(QStringLiteral("team server"));
+    TestEnv env;
+    auto &leaks = stores::get<LeakState>();
+    auto &projects = stores::get<ProjectState>();
+    waitTask(projects.createProject(fixtures::project("P1")));
+    waitTask(leaks.createLeakNoNotify(fixtures::leak("L1", "P1")));
+    waitTask(leaks.createLeakNoNotify(fixtures::leak("L2", "P1")));
+    const QString project = projects.versionOf("P1");
+    QHash<QString, QString> versions{{"L1", leaks.versionOf("L1")}, {"L2", leaks.versionOf("L2")}};
+    QVERIFY(!project.isEmpty() && !versions["L1"].isEmpty());
+    db.exec({}, "UPDATE leak SET note = 'theirs' WHERE id = 'L2'");
+
+    Project renamed = fixtures::project("P1");
+    renamed.name = "Mine";
+    Leak l1 = fixtures::leak("L1", "P1"), l2 = fixtures::leak("L2", "P1");
+    l1.note = l2.note = "mine";
+    try {
+        waitTask(projects.updateProjectAndLeaks(renamed, {l1, l2}, std::nullopt, project, versions));
+        QFAIL("the save was not refused");
+    } catch (const DbConflict &conflict) {
+        QCOMPARE(conflict.id, QStringLiteral("L2"));
+    }
+    QCOMPARE(db.query({}, "SELECT name FROM project"), QStringList{fixtures::project("P1").name});
+    QCOMPARE(db.query({}, "SELECT note FROM leak ORDER BY id"), (QStringList{fixtures::leak().note, "theirs"}));
+    QCOMPARE(projects.findProjectByID("P1"), fixtures::project("P1"));
+    QCOMPARE(leaks.findLeakByID("L1"), fixtures::leak("L1", "P1"));
+    QCOMPARE(projects.versionOf("P1"), project);
+    QCOMPARE(leaks.versionOf("L1"), versions["L1"]);
+
+    versions.remove("L2");
+    waitTask(projects.updateProjectAndLeaks(renamed, {l1}, std::nullopt, projects.versionOf("P1"), versions));
+    QCOMPARE(db.query({}, "SELECT name FROM project"), QStringList{"Mine"});
+    QCOMPARE(db.query({}, "SELECT note FROM leak ORDER BY id"), (QStringList{"mine", "theirs"}));
+    QVERIFY(projects.versionOf("P1") != project);
+}
+
 #include "test_stores.moc"
 
 void TestStores::ensureMakesMissingDefaultsUntilWritten()

@@ -26,9 +26,9 @@ Database::Database(const QString &path)
     sqlite3_busy_timeout(m_db, 5000);
 }
 
-Database::Database(const QString &path, ReadOnly)
+Database::Database(const QString &path, ReadOnly mode)
 {
-    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded() + "?immutable=1";
+    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded() + (mode.immutable ? "?immutable=1" : "");
     const int rc = sqlite3_open_v2(uri.constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
                                    nullptr);
     if (rc != SQLITE_OK) {

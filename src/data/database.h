@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/row_versions.h"
 #include "models/column_map.h"
 
 #include <QString>
@@ -62,10 +63,13 @@ public:
     // Tag of the constructor that opens a file for reading only.
     struct ReadOnly
     {
+        // As SQLite's "immutable" file: no lock, no shared-memory file, so
+        // also in a folder this user may not write, but blind to a
+        // write-ahead log left beside it. Without, the file is read as
+        // SQLite reads it for any reader, its log included, and never written.
+        bool immutable = true;
     };
-    // Opens an existing file for reading only, as SQLite's "immutable" file:
-    // no lock, no shared-memory file, so also in a folder this user may not
-    // write. Throws DbError.
+    // Opens an existing file for reading only. Throws DbError.
     Database(const QString &path, ReadOnly);
     // A team server by libpq connection string or URI; `password`, when not
     // empty, is used instead of the string's or the password file's. Throws
@@ -95,13 +99,16 @@ public:
     bool inTransaction() const;
 
     // Runs `work` inside BEGIN/COMMIT; rolls back and rethrows when it throws.
+    // The row versions it kept count only when it committed.
     template<typename F>
     void transaction(F &&work)
     {
+        row_versions::Pending versions;
         begin();
         try {
             work();
             commit();
+            versions.keep();
         } catch (...) {
             rollback();
             throw;

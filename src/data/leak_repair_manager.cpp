@@ -60,6 +60,25 @@ QCoro::Task<std::optional<QHash<QString, LeakRepair>>> LeakRepairManager::getAll
     co_return rows;
 }
 
+QHash<QString, LeakRepair> LeakRepairManager::readOfProject(Database &db, const QString &projectId)
+{
+    QHash<QString, LeakRepair> rows;
+    if (!DBManager::hasTable(db, kTable))
+        return rows;
+    Statement st(db, "SELECT leak_id, state, date, comment FROM leak_repair "
+                     "WHERE leak_id IN (SELECT id FROM leak WHERE project_id = ?)");
+    st.bind(1, projectId);
+    while (st.step()) {
+        const ColumnMap row = st.row();
+        try {
+            rows.insert(textOf(row, "leak_id"), fromColumns(row));
+        } catch (const std::exception &error) {
+            tableops::reportSkippedRow(kTable, row, error);
+        }
+    }
+    return rows;
+}
+
 QCoro::Task<> LeakRepairManager::writeAll(std::vector<std::pair<QString, LeakRepair>> repairs)
 {
     Database &db = tableops::require(co_await DBManager::getDB());

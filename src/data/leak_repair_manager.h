@@ -28,6 +28,10 @@ public:
     // repair that is open with no date and no comment removes the leak's row.
     static QCoro::Task<> writeAll(std::vector<std::pair<QString, LeakRepair>> repairs);
 
+    // The stored repairs of the leaks of a project on `db` (a leak without
+    // one is absent; a file that lacks the table has none). Throws DbError.
+    static QHash<QString, LeakRepair> readOfProject(Database &db, const QString &projectId);
+
     // Inside the caller's transaction.
     static void write(Database &db, const QString &leakId, const LeakRepair &repair);
     static void removeLeak(Database &db, const QString &leakId);

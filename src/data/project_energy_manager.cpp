@@ -28,6 +28,25 @@ QCoro::Task<std::optional<QHash<QString, ProjectEnergy>>> ProjectEnergyManager::
     co_return rows;
 }
 
+std::optional<ProjectEnergy> ProjectEnergyManager::read(Database &db, const QString &projectId)
+{
+    if (!DBManager::hasTable(db, "project_energy"))
+        return std::nullopt;
+    Statement st(db, "SELECT specific_power, co2_factor FROM project_energy WHERE project_id = ?");
+    st.bind(1, projectId);
+    if (!st.step())
+        return std::nullopt;
+    const ColumnMap row = st.row();
+    ProjectEnergy energy;
+    try {
+        energy.specific_power = row.at("specific_power").get<double>();
+        energy.co2_factor = row.at("co2_factor").get<double>();
+    } catch (const std::exception &) {
+        throw DbError("The energy figures of the project \"" + projectId.toStdString() + "\" are not numbers");
+    }
+    return energy;
+}
+
 void ProjectEnergyManager::write(Database &db, const QString &projectId, const ProjectEnergy &energy)
 {
     tableops::checkFinite("specific_power", ColumnMap(energy.specific_power));

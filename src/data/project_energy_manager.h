@@ -19,6 +19,10 @@ public:
     // row is skipped with a console line.
     static QCoro::Task<std::optional<QHash<QString, ProjectEnergy>>> getAll();
 
+    // The project's row on `db`; nothing when it has none (or the file lacks
+    // the table). Throws DbError, and on a value that is no number.
+    static std::optional<ProjectEnergy> read(Database &db, const QString &projectId);
+
     // Inside the caller's transaction: writes (or replaces) the project's row,
     // or deletes it. Throws DbError; a value that is no finite number is refused.
     static void write(Database &db, const QString &projectId, const ProjectEnergy &energy);

@@ -42,12 +42,15 @@ QCoro::Task<> ProjectManager::deleteProject(Project project)
 }
 
 QCoro::Task<> ProjectManager::updateProjectAndLeaks(Project project, std::vector<Leak> leaks,
-                                                    std::optional<ProjectEnergy> energy)
+                                                    std::optional<ProjectEnergy> energy, QString expectedProject,
+                                                    QHash<QString, QString> expectedLeaks)
 {
     Database &db = tableops::require(co_await DBManager::getDB());
+    QHash<QString, QString> expected;
+    expected.insert(project.id, expectedProject);
     db.transaction([&] {
-        tableops::updateRows(db, table, std::vector<Project>{project});
-        tableops::updateRows(db, "leak", leaks);
+        tableops::updateRows(db, table, std::vector<Project>{project}, expected);
+        tableops::updateRows(db, "leak", leaks, expectedLeaks);
         if (energy)
             ProjectEnergyManager::write(db, project.id, *energy);
     });

@@ -5,6 +5,7 @@
 #include "models/project_energy.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 
 #include <optional>
 #include <vector>
@@ -19,7 +20,12 @@ public:
     // Deletes the project's row and its energy row in one transaction.
     static QCoro::Task<> deleteProject(Project project);
     // Rewrites the project, the given leaks and (when given) the project's
-    // energy row in one transaction: all or nothing.
+    // energy row in one transaction: all or nothing. On a team server with
+    // `expectedProject` and `expectedLeaks` (by id: the versions the rows had
+    // when they were shown), a row another computer changed since makes the
+    // whole save refused: DbConflict, nothing written.
     static QCoro::Task<> updateProjectAndLeaks(Project project, std::vector<Leak> leaks,
-                                               std::optional<ProjectEnergy> energy = std::nullopt);
+                                               std::optional<ProjectEnergy> energy = std::nullopt,
+                                               QString expectedProject = {},
+                                               QHash<QString, QString> expectedLeaks = {});
 };

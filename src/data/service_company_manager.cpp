@@ -21,3 +21,8 @@ QCoro::Task<> ServiceCompanyManager::updateServiceCompany(ServiceCompany company
 {
     co_await tableops::update(table, std::move(company));
 }
+
+QCoro::Task<> ServiceCompanyManager::updateShownServiceCompany(ServiceCompany company, QString expected)
+{
+    co_await tableops::update(table, std::move(company), std::move(expected));
+}

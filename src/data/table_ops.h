@@ -95,12 +95,12 @@ void readRows(Statement &st, const std::string &table, std::vector<Record> &reco
     }
 }
 
-// The rows whose `column` is one of `values` (ids absent from the table are
-// simply not among them), in the table's order. Throws DbError.
+// The rows of `db` whose `column` is one of `values` (ids absent from the
+// table are simply not among them), in the table's order. Throws DbError.
 template<typename Record>
-QCoro::Task<std::vector<Record>> getWhere(std::string table, std::string column, QStringList values)
+std::vector<Record> readWhere(Database &db, const std::string &table, const std::string &column,
+                              const QStringList &values)
 {
-    Database &db = require(co_await DBManager::getDB());
     std::vector<Record> records;
     // In slices: a statement takes a bounded number of parameters.
     constexpr qsizetype slice = 500;
@@ -114,13 +114,22 @@ QCoro::Task<std::vector<Record>> getWhere(std::string table, std::string column,
             st.bind(int(i) + 1, values[from + i]);
         readRows(st, table, records);
     }
-    co_return std::move(records);
+    return records;
 }
 
+// The same on the program's connection.
 template<typename Record>
-QCoro::Task<> insert(std::string table, Record record)
+QCoro::Task<std::vector<Record>> getWhere(std::string table, std::string column, QStringList values)
 {
     Database &db = require(co_await DBManager::getDB());
+    co_return readWhere<Record>(db, table, column, values);
+}
+
+// Inserts one record's row on `db` (in the caller's transaction, when one is
+// open) and announces it. Throws DbError.
+template<typename Record>
+void insertRow(Database &db, const std::string &table, const Record &record)
+{
     const ColumnMap columns = record.toJson();
     Statement st(db, insertSql(table, columns) + (db.isServer() ? " RETURNING xmin::text" : ""));
     bindColumns(st, columns);
@@ -128,6 +137,13 @@ QCoro::Task<> insert(std::string table, Record record)
     if (st.step() && db.isServer())
         keepVersion(st, 0, table, record.id);
     db.announce(table, record.id);
+}
+
+template<typename Record>
+QCoro::Task<> insert(std::string table, Record record)
+{
+    Database &db = require(co_await DBManager::getDB());
+    insertRow(db, table, record);
 }
 
 // Rewrites the rows of the records by id; the caller holds the transaction.

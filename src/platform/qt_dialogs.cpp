@@ -55,6 +55,19 @@ QString mnemonicSafe(QString text)
     return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
+// The dialog's text under its title, which screen readers also give as the
+// dialog's description.
+void addMessageText(DialogOverlay *overlay, const QString &content)
+{
+    overlay->panel->setAccessibleDescription(content);
+    auto *contentText = new MessageText(content, overlay->panel);
+    contentText->setObjectName(QStringLiteral("messageContent"));
+    QFont contentFont = contentText->font();
+    contentFont.setPixelSize(16);
+    contentText->setFont(contentFont);
+    overlay->panel->layout()->addWidget(contentText);
+}
+
 } // namespace
 
 QtDialogs::QtDialogs() : m_context(std::make_unique<QObject>())
@@ -118,14 +131,7 @@ QCoro::Task<std::optional<QString>> QtDialogs::showMessage(const QString &title,
     auto result = std::make_unique<DialogResult>();
     DialogOverlay *overlay = open(title, true, result.get());
     auto *layout = static_cast<QVBoxLayout *>(overlay->panel->layout());
-    overlay->panel->setAccessibleDescription(content);
-
-    auto *contentText = new MessageText(content, overlay->panel);
-    contentText->setObjectName(QStringLiteral("messageContent"));
-    QFont contentFont = contentText->font();
-    contentFont.setPixelSize(16);
-    contentText->setFont(contentFont);
-    layout->addWidget(contentText);
+    addMessageText(overlay, content);
 
     auto *row = new QHBoxLayout;
     row->addStretch();
@@ -214,14 +220,7 @@ QCoro::Task<std::optional<QString>> QtDialogs::showPassword(const QString &title
     auto result = std::make_unique<DialogResult>();
     DialogOverlay *overlay = open(title, true, result.get());
     auto *layout = static_cast<QVBoxLayout *>(overlay->panel->layout());
-    overlay->panel->setAccessibleDescription(content);
-
-    auto *contentText = new MessageText(content, overlay->panel);
-    contentText->setObjectName(QStringLiteral("messageContent"));
-    QFont contentFont = contentText->font();
-    contentFont.setPixelSize(16);
-    contentText->setFont(contentFont);
-    layout->addWidget(contentText);
+    addMessageText(overlay, content);
 
     auto *field = new QLineEdit(overlay->panel);
     field->setEchoMode(QLineEdit::Password);

@@ -33,6 +33,7 @@ public:
 protected:
     using Load = QCoro::Task<std::optional<std::vector<Record>>> (*)();
     using Write = QCoro::Task<> (*)(Record);
+    using WriteShown = QCoro::Task<> (*)(Record, QString);
 
     QCoro::Task<> load(Load read, const char *kind)
     {
@@ -55,6 +56,18 @@ protected:
         co_await write(record);
         if (!m_cache.replace(record))
             throwUnknownRecord(kind, record.id);
+        nofity();
+    }
+
+    // As update for a record a form shows: `expected` is the version it was
+    // filled from, and a write refused because another computer changed the
+    // record since (DbConflict) leaves the cache as it was.
+    QCoro::Task<> updateShown(WriteShown write, Record record, QString expected, const char *kind)
+    {
+        if (!m_cache.find(record.id))
+            throwUnknownRecord(kind, record.id);
+        co_await write(record, expected);
+        m_cache.replace(record);
         nofity();
     }
 

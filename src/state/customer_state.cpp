@@ -26,11 +26,7 @@ QCoro::Task<> CustomerState::updateCustomer(Customer customer)
 
 QCoro::Task<> CustomerState::updateShownCustomer(Customer customer, QString expected)
 {
-    if (!m_cache.find(customer.id))
-        throwUnknownRecord("Customer", customer.id);
-    co_await CustomerManager::updateShownCustomer(customer, expected);
-    m_cache.replace(customer);
-    nofity();
+    return updateShown(&CustomerManager::updateShownCustomer, std::move(customer), std::move(expected), "Customer");
 }
 
 QString CustomerState::versionOf(const QString &id) const

@@ -103,6 +103,14 @@ QCoro::Task<> reload(QString table, QStringList ids)
         media_cache::changedElsewhere(ids);
 }
 
+QCoro::Task<> reloadProject(QString projectId)
+{
+    const std::string table = "project";
+    const QStringList ids{projectId};
+    co_await refresh<Project, ProjectState>(table, ids);
+    co_await refreshProjectLeaks(ids);
+}
+
 void start()
 {
     if (feed())

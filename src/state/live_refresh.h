@@ -18,6 +18,8 @@ bool following();
 
 // Reads these leaks (and their repairs) again into the store.
 QCoro::Task<> reloadLeaks(QStringList ids);
+// Reads the project and all its leaks again into the stores. Throws DbError.
+QCoro::Task<> reloadProject(QString projectId);
 // Reads these rows of `table` ("project", "leak", "customer", ...) again into
 // their store. Throws DbError.
 QCoro::Task<> reload(QString table, QStringList ids);

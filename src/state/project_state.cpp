@@ -2,6 +2,7 @@
 
 #include "data/project_energy_manager.h"
 #include "data/project_manager.h"
+#include "data/row_versions.h"
 #include "state/stores.h"
 
 QCoro::Task<> ProjectState::getAllProject()
@@ -31,7 +32,8 @@ QCoro::Task<> ProjectState::deleteProject(Project project)
 }
 
 QCoro::Task<> ProjectState::updateProjectAndLeaks(Project project, std::vector<Leak> leaks,
-                                                  std::optional<ProjectEnergy> energy)
+                                                  std::optional<ProjectEnergy> energy, QString expectedProject,
+                                                  QHash<QString, QString> expectedLeaks)
 {
     LeakState &leakState = stores::get<LeakState>();
     if (!m_cache.find(project.id))
@@ -40,7 +42,7 @@ QCoro::Task<> ProjectState::updateProjectAndLeaks(Project project, std::vector<L
         if (!leakState.leakByID(leak.id))
             throwUnknownRecord("Leak", leak.id);
     }
-    co_await ProjectManager::updateProjectAndLeaks(project, leaks, energy);
+    co_await ProjectManager::updateProjectAndLeaks(project, leaks, energy, expectedProject, expectedLeaks);
     if (energy)
         m_energy.insert(project.id, *energy);
     m_cache.replace(project);
@@ -48,4 +50,9 @@ QCoro::Task<> ProjectState::updateProjectAndLeaks(Project project, std::vector<L
     nofity();
     if (!leaks.empty())
         leakState.nofity();
+}
+
+QString ProjectState::versionOf(const QString &id) const
+{
+    return row_versions::of("project", id);
 }

@@ -28,8 +28,13 @@ public:
     // Rewrites the project, some of its leaks and (when given) its energy
     // figures in one database transaction; the caches change only when it
     // succeeded. Notifies this store and, when leaks were given, the leak store.
+    // With the versions the project and the leaks had when they were shown
+    // (versionOf(), LeakState::versionOf()), a row another computer changed
+    // since refuses the whole save (DbConflict), on a team server.
     QCoro::Task<> updateProjectAndLeaks(Project project, std::vector<Leak> leaks,
-                                        std::optional<ProjectEnergy> energy = std::nullopt);
+                                        std::optional<ProjectEnergy> energy = std::nullopt,
+                                        QString expectedProject = {}, QHash<QString, QString> expectedLeaks = {});
+    QString versionOf(const QString &id) const;
 
 private:
     QHash<QString, ProjectEnergy> m_energy;

@@ -1,5 +1,6 @@
 #include "state/service_company_state.h"
 
+#include "data/row_versions.h"
 #include "data/service_company_manager.h"
 #include "utils/console.h"
 #include "utils/detach.h"
@@ -20,6 +21,17 @@ QCoro::Task<> ServiceCompanyState::createServiceCompany(ServiceCompany company)
 QCoro::Task<> ServiceCompanyState::updateServiceCompany(ServiceCompany company)
 {
     return update(&ServiceCompanyManager::updateServiceCompany, std::move(company), "ServiceCompany");
+}
+
+QCoro::Task<> ServiceCompanyState::updateShownServiceCompany(ServiceCompany company, QString expected)
+{
+    return updateShown(&ServiceCompanyManager::updateShownServiceCompany, std::move(company), std::move(expected),
+                       "ServiceCompany");
+}
+
+QString ServiceCompanyState::versionOf(const QString &id) const
+{
+    return row_versions::of("service_company", id);
 }
 
 ServiceCompany ServiceCompanyState::ensureServiceCompany()

@@ -15,6 +15,10 @@ public:
     QCoro::Task<> getAllServiceCompany();
     QCoro::Task<> createServiceCompany(ServiceCompany company);
     QCoro::Task<> updateServiceCompany(ServiceCompany company);
+    // As updateServiceCompany, refused (DbConflict) when another computer
+    // changed the company since it had the version `expected` (versionOf()).
+    QCoro::Task<> updateShownServiceCompany(ServiceCompany company, QString expected);
+    QString versionOf(const QString &id) const;
 
     // The company "0"; when there is none, an empty one stamped now, whose
     // creation is started without waiting for it (it notifies when written).

@@ -163,19 +163,27 @@ void FakeDialogs::clear()
 QCoro::Task<std::optional<QString>> FakeDialogs::showMessage(const QString &title, const QString &content,
                                                              const QList<platform::DialogButton> &buttons)
 {
+    return open(Kind::Message, title, content, buttons);
+}
+
+QCoro::Task<std::optional<QString>> FakeDialogs::open(Kind kind, QString title, QString content,
+                                                      QList<platform::DialogButton> buttons, QStringList items)
+{
     auto waiter = std::make_unique<Waiter>();
     Shown record;
-    record.kind = Kind::Message;
+    record.kind = kind;
     record.title = title;
     record.content = content;
     for (const auto &button : buttons)
         record.buttons << button.text;
+    record.items = items;
     record.depth = openCount();
     m_shown << record;
 
     auto dialog = std::make_shared<Open>();
     dialog->shownIndex = int(m_shown.size()) - 1;
     dialog->buttons = buttons;
+    dialog->items = items;
     dialog->waiter = waiter.get();
     m_open.push_back(dialog);
 
@@ -200,54 +208,23 @@ void FakeDialogs::answerScripted()
 QCoro::Task<std::optional<int>> FakeDialogs::showChoice(const QString &title, const QStringList &items,
                                                         const QString &chooseText)
 {
-    auto waiter = std::make_unique<Waiter>();
-    Shown record;
-    record.kind = Kind::Choice;
-    record.title = title;
-    record.items = items;
-    record.buttons = QStringList{QStringLiteral("Cancel"), chooseText};
-    record.depth = openCount();
-    m_shown << record;
-
-    auto dialog = std::make_shared<Open>();
-    dialog->shownIndex = int(m_shown.size()) - 1;
     // The choose button takes the item selected when the dialog opens: the first.
-    dialog->buttons = {platform::DialogButton(QStringLiteral("Cancel"), QString()),
-                       platform::DialogButton(chooseText, items.isEmpty() ? QString() : QStringLiteral("0"))};
-    dialog->items = items;
-    dialog->waiter = waiter.get();
-    m_open.push_back(dialog);
-
-    answerScripted();
-    if (!waiter->done)
-        co_await qCoro(waiter.get(), &Waiter::finished);
-    if (!waiter->answer)
+    const QList<platform::DialogButton> buttons{
+        platform::DialogButton(QStringLiteral("Cancel"), QString()),
+        platform::DialogButton(chooseText, items.isEmpty() ? QString() : QStringLiteral("0"))};
+    const QString noContent;
+    const std::optional<QString> answer = co_await open(Kind::Choice, title, noContent, buttons, items);
+    if (!answer)
         co_return std::nullopt;
-    co_return waiter->answer->toInt();
+    co_return answer->toInt();
 }
 
 QCoro::Task<std::optional<QString>> FakeDialogs::showPassword(const QString &title, const QString &content,
                                                               const QString &okText)
 {
-    auto waiter = std::make_unique<Waiter>();
-    Shown record;
-    record.kind = Kind::Password;
-    record.title = title;
-    record.content = content;
-    record.buttons = QStringList{QStringLiteral("Cancel"), okText};
-    record.depth = openCount();
-    m_shown << record;
-
-    auto dialog = std::make_shared<Open>();
-    dialog->shownIndex = int(m_shown.size()) - 1;
-    dialog->buttons = {platform::DialogButton(QStringLiteral("Cancel")), platform::DialogButton(okText)};
-    dialog->waiter = waiter.get();
-    m_open.push_back(dialog);
-
-    answerScripted();
-    if (!waiter->done)
-        co_await qCoro(waiter.get(), &Waiter::finished);
-    co_return waiter->answer;
+    const QList<platform::DialogButton> buttons{platform::DialogButton(QStringLiteral("Cancel")),
+                                                platform::DialogButton(okText)};
+    return open(Kind::Password, title, content, buttons);
 }
 
 void FakeDialogs::showProgress(const QString &title)

@@ -70,6 +70,10 @@ public:
 
 private:
     struct Open;
+    // Records the dialog and waits for its answer (a button's, or an item's
+    // index as text).
+    QCoro::Task<std::optional<QString>> open(Kind kind, QString title, QString content,
+                                             QList<platform::DialogButton> buttons, QStringList items = {});
     void close(int openIndex, const std::optional<QString> &answer);
     void answerScripted();
 

@@ -103,53 +103,41 @@ QCoro::Task<> CustomerSection::save()
     updated.update_at = Utils::nowSecondsStamp();
 
     QPointer<CustomerSection> self(this);
-    std::optional<QString> error;
     CustomerState &customers = stores::get<CustomerState>();
     // On a team server a customer another computer changed since the fields
     // were filled is not overwritten unseen.
     QString expected = m_filledVersion;
-    for (;;) {
-        bool conflict = false;
-        try {
-            co_await customers.updateShownCustomer(updated, expected);
-            if (self) {
-                self->m_shown = updated;
-                self->m_filledFrom = updated;
-                self->m_filledVersion = customers.versionOf(updated.id);
-                emit self->saved(updated);
-            }
-        } catch (const DbConflict &) {
-            conflict = true;
-        } catch (const std::exception &e) {
-            error = platform::errorText(e);
+    changed_elsewhere::Save steps;
+    steps.title = QStringLiteral("Save Customer Info");
+    steps.what = QStringLiteral("This customer");
+    steps.write = [self, &customers, &expected, updated]() -> QCoro::Task<> {
+        co_await customers.updateShownCustomer(updated, expected);
+        if (self) {
+            self->m_shown = updated;
+            self->m_filledFrom = updated;
+            self->m_filledVersion = customers.versionOf(updated.id);
+            emit self->saved(updated);
         }
-        if (!conflict)
-            break;
-        const QString title = QStringLiteral("Save Customer Info");
-        const QString what = QStringLiteral("This customer");
-        const changed_elsewhere::Choice answer = co_await changed_elsewhere::ask(title, what);
-        if (answer == changed_elsewhere::Choice::Neither)
-            co_return;
+    };
+    steps.reload = [id = updated.id]() -> QCoro::Task<> {
         const QString table = QStringLiteral("customer");
-        const QStringList ids{updated.id};
-        try {
-            co_await live_refresh::reload(table, ids);
-        } catch (const std::exception &e) {
-            error = platform::errorText(e);
-            break;
-        }
-        if (answer == changed_elsewhere::Choice::Reload) {
-            if (self)
-                self->m_filledFrom.reset(); // the next build fills the fields
-            customers.nofity();
-            co_return;
-        }
-        expected = customers.versionOf(updated.id);
-    }
-    if (error) {
-        co_await platform::showError(QStringLiteral("excception "), QStringLiteral("Save Customer Info error"), *error);
+        const QStringList ids{id};
+        co_await live_refresh::reload(table, ids);
+    };
+    steps.dropEdits = [self, &customers] {
+        if (self)
+            self->m_filledFrom.reset(); // the next build fills the fields
+        customers.nofity();
+    };
+    steps.takeStored = [&customers, &expected, id = updated.id] { expected = customers.versionOf(id); };
+    const changed_elsewhere::Result result = co_await changed_elsewhere::save(std::move(steps));
+    if (result.outcome == changed_elsewhere::Outcome::Failed) {
+        co_await platform::showError(QStringLiteral("excception "), QStringLiteral("Save Customer Info error"),
+                                     result.error);
         co_return;
     }
+    if (result.outcome != changed_elsewhere::Outcome::Saved)
+        co_return;
     co_await platform::showOk(QStringLiteral("Save Customer Info"), QStringLiteral("Done !"));
     console::print(QStringLiteral("Update customer"));
 }

@@ -264,59 +264,46 @@ QCoro::Task<> LeakListSection::saveLeak(QString leakId)
     console::print(m_editedGroups[leakId]);
     console::print(m_editedNotes[leakId]);
 
-    std::optional<QString> error;
     LeakState &leaks = stores::get<LeakState>();
     // The stored leak the fields were filled from: on a team server a leak
     // another computer changed since is not overwritten unseen.
     QString expected = editor->shownVersion();
-    for (;;) {
-        bool conflict = false;
-        try {
-            auto leak = leaks.findLeakByID(leakId);
-            if (!leak)
-                throw std::runtime_error(QStringLiteral("Leak \"%1\" no longer exists").arg(leakId).toStdString());
-            leak->location = m_editedLocations[leakId];
-            leak->grp = m_editedGroups[leakId];
-            leak->note = m_editedNotes[leakId];
-            leak->update_at = Utils::nowSecondsStamp();
-            co_await leaks.updateLeakAndRepair(*leak, editor->repair(), expected);
-            if (LeakEditor *still = m_editors.value(leakId))
-                still->saved(*leak, leaks.versionOf(leakId));
-            console::print(QStringLiteral("Save leak completed"));
-        } catch (const DbConflict &) {
-            conflict = true;
-        } catch (const std::exception &e) {
-            error = platform::errorText(e);
-        }
-        if (!conflict)
-            break;
-        const QString title = QStringLiteral("Save leak");
-        const QString what = QStringLiteral("This leak");
-        const changed_elsewhere::Choice answer = co_await changed_elsewhere::ask(title, what);
-        if (answer == changed_elsewhere::Choice::Neither)
-            co_return; // nothing saved, what was typed stays
+    changed_elsewhere::Save steps;
+    steps.title = QStringLiteral("Save leak");
+    steps.what = QStringLiteral("This leak");
+    steps.write = [this, &leaks, &expected, leakId]() -> QCoro::Task<> {
+        auto leak = leaks.findLeakByID(leakId);
+        if (!leak)
+            throw std::runtime_error(QStringLiteral("Leak \"%1\" no longer exists").arg(leakId).toStdString());
+        leak->location = m_editedLocations[leakId];
+        leak->grp = m_editedGroups[leakId];
+        leak->note = m_editedNotes[leakId];
+        leak->update_at = Utils::nowSecondsStamp();
+        LeakEditor *shown = m_editors.value(leakId);
+        const LeakRepair repair = shown ? shown->repair() : leaks.repairOf(leakId);
+        co_await leaks.updateLeakAndRepair(*leak, repair, expected);
+        if (LeakEditor *still = m_editors.value(leakId))
+            still->saved(*leak, leaks.versionOf(leakId));
+        console::print(QStringLiteral("Save leak completed"));
+    };
+    steps.reload = [leakId]() -> QCoro::Task<> {
         const QStringList ids{leakId};
-        try {
-            // Both read the stored leak first: the other computer may have
-            // changed more than these fields, which a save keeps.
-            co_await live_refresh::reloadLeaks(ids);
-        } catch (const std::exception &e) {
-            error = platform::errorText(e);
-            break;
-        }
-        if (answer == changed_elsewhere::Choice::Reload) {
-            if (LeakEditor *still = m_editors.value(leakId))
-                still->dropEdits();
-            leaks.nofity();
-            co_return;
-        }
-        expected = leaks.versionOf(leakId);
-    }
-    if (error) {
+        co_await live_refresh::reloadLeaks(ids);
+    };
+    steps.dropEdits = [this, &leaks, leakId] {
+        if (LeakEditor *still = m_editors.value(leakId))
+            still->dropEdits();
+        leaks.nofity();
+    };
+    steps.takeStored = [&leaks, &expected, leakId] { expected = leaks.versionOf(leakId); };
+    const changed_elsewhere::Result result = co_await changed_elsewhere::save(std::move(steps));
+    if (result.outcome == changed_elsewhere::Outcome::Failed) {
         co_await platform::showError(QStringLiteral("Save leak exception: "), QStringLiteral("Save leak error"),
-                                     *error);
+                                     result.error);
         co_return;
     }
+    if (result.outcome != changed_elsewhere::Outcome::Saved)
+        co_return; // reloaded, or the question closed: what was typed stays
     co_await platform::showOk(QStringLiteral("Save Leak"), QStringLiteral("Done !"));
 }
 

@@ -1,8 +1,10 @@
 #include "pages/project_detail/project_settings_section.h"
 
 #include "my_app/keyboard.h"
+#include "pages/widgets/changed_elsewhere.h"
 #include "utils/leak_units.h"
 #include "platform/platform.h"
+#include "state/live_refresh.h"
 #include "state/stores.h"
 #include "utils/console.h"
 #include "utils/detach.h"
@@ -13,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
@@ -72,6 +75,19 @@ protected:
             QToolButton::keyPressEvent(event);
     }
 };
+
+// The versions of the leaks as the store read them (none on this computer's file).
+QHash<QString, QString> versionsOf(const std::vector<Leak> &leaks)
+{
+    const LeakState &leakState = stores::get<LeakState>();
+    QHash<QString, QString> versions;
+    for (const Leak &leak : leaks) {
+        const QString version = leakState.versionOf(leak.id);
+        if (!version.isEmpty())
+            versions.insert(leak.id, version);
+    }
+    return versions;
+}
 
 QStringList menuEntries(QToolButton *button)
 {
@@ -188,25 +204,58 @@ void ProjectSettingsSection::load(const Project &project, const std::vector<Leak
 {
     m_project = project;
     m_leaks = leaks;
+    // The versions of the rows Save converts, as they are now.
+    m_leakVersions = versionsOf(leaks);
     m_metric = metric;
     const QString priceText = numtext::shortest(m_savedPrice.value_or(project.cost_per_unit));
     console::print(QStringLiteral("cost_per_unit: ") + priceText);
     console::print(QStringLiteral("--------buildProjectInfo2-------"));
     console::print(QStringLiteral("volumeUnit: ") + project.volume_unit + QStringLiteral(", init: ") + priceText);
     console::print(QStringLiteral("init : ") + priceText);
-    if (!m_filled) {
-        m_filled = true;
-        m_fields[QStringLiteral("project.name")]->setText(project.name);
-        m_fields[QStringLiteral("project.price")]->setText(priceText);
-        m_fields[QStringLiteral("project.currency")]->setText(project.currency_unit);
-        m_fields[QStringLiteral("project.hours")]->setText(QString::number(project.operating_hour_per_year));
-        m_fields[QStringLiteral("project.note")]->setText(project.note);
-        m_energy = energy;
-        m_powerImperial = formImperial();
-        showPower(energy.specific_power);
-        m_fields[QStringLiteral("project.co2")]->setText(numtext::shortest(energy.co2_factor));
+    // The fields follow the stored project until something is typed or chosen.
+    if (!typedIn()) {
+        if (!m_filledFrom || m_filledFrom->project != project || !(m_filledFrom->energy == energy))
+            fill(project, energy);
+        m_filledVersion = stores::get<ProjectState>().versionOf(project.id);
     }
     updateUnitRows();
+}
+
+void ProjectSettingsSection::fill(const Project &project, const ProjectEnergy &energy)
+{
+    // Another computer's project: its units and price, not the last save's.
+    if (m_filledFrom)
+        forgetChoices();
+    m_fields[QStringLiteral("project.name")]->setText(project.name);
+    m_fields[QStringLiteral("project.price")]->setText(numtext::shortest(project.cost_per_unit));
+    m_fields[QStringLiteral("project.currency")]->setText(project.currency_unit);
+    m_fields[QStringLiteral("project.hours")]->setText(QString::number(project.operating_hour_per_year));
+    m_fields[QStringLiteral("project.note")]->setText(project.note);
+    m_energy = energy;
+    m_powerImperial = formImperial();
+    showPower(energy.specific_power);
+    m_fields[QStringLiteral("project.co2")]->setText(numtext::shortest(energy.co2_factor));
+    m_filledFrom = Filled{project, energy, texts()};
+}
+
+QStringList ProjectSettingsSection::texts() const
+{
+    QStringList texts;
+    for (const TextFormField *field : m_fields)
+        texts << field->text();
+    return texts;
+}
+
+bool ProjectSettingsSection::typedIn() const
+{
+    if (!m_filledFrom)
+        return false;
+    const Project &filled = m_filledFrom->project;
+    auto chosen = [](const std::optional<QString> &unit, const QString &filledUnit) {
+        return unit && *unit != filledUnit;
+    };
+    return texts() != m_filledFrom->texts || chosen(m_selectedFlowUnit, filled.flow_unit)
+           || chosen(m_selectedPressureUnit, filled.pressure_unit) || chosen(m_selectedVolumeUnit, filled.volume_unit);
 }
 
 void ProjectSettingsSection::showPower(double perCubicMetrePerMinute)
@@ -377,6 +426,20 @@ void ProjectSettingsSection::choosePressureUnit(PressureUnit unit)
     updateUnitRows();
 }
 
+void ProjectSettingsSection::forgetChoices()
+{
+    m_selectedFlowUnit.reset();
+    m_selectedPressureUnit.reset();
+    m_selectedVolumeUnit.reset();
+    m_savedPrice.reset();
+}
+
+void ProjectSettingsSection::dropEdits()
+{
+    forgetChoices();
+    m_filledFrom.reset(); // the next load fills the fields
+}
+
 QCoro::Task<> ProjectSettingsSection::save()
 {
     if (!m_project || !m_form.validate())
@@ -387,11 +450,25 @@ QCoro::Task<> ProjectSettingsSection::save()
     m_selectedFlowUnit = form.flowUnit;
     m_selectedPressureUnit = form.pressureUnit;
     m_selectedVolumeUnit = form.volumeUnit;
-    const Project previous = *m_project;
-    const std::vector<Leak> leaks = m_leaks;
 
-    std::optional<QString> error;
-    try {
+    QPointer<ProjectSettingsSection> self(this);
+    ProjectState &projects = stores::get<ProjectState>();
+    // What the save converts, with the versions it had: on a team server a
+    // project or a leak another computer changed since is not overwritten
+    // unseen, and the save is refused whole.
+    struct Base
+    {
+        Project project;
+        std::vector<Leak> leaks;
+        QString version;
+        QHash<QString, QString> leakVersions;
+    };
+    Base base{*m_project, m_leaks, m_filledVersion, m_leakVersions};
+    changed_elsewhere::Save steps;
+    steps.title = QStringLiteral("Save Project Info");
+    steps.what = QStringLiteral("This project");
+    steps.write = [self, &projects, &base, form]() -> QCoro::Task<> {
+        const Project &previous = base.project;
         console::print(QStringLiteral("----------- update project ") + previous.toString()
                        + QStringLiteral(" -------------"));
         if (!form.price)
@@ -419,9 +496,10 @@ QCoro::Task<> ProjectSettingsSection::save()
         // Converted copies; the stores take them only when the project and
         // every leak were written in one transaction.
         std::vector<Leak> converted;
+        QHash<QString, QString> expectedLeaks;
         if (leakunits::needUpdateLeak(updated, previous)) {
-            converted.reserve(leaks.size());
-            for (Leak leak : leaks) {
+            converted.reserve(base.leaks.size());
+            for (Leak leak : base.leaks) {
                 console::print(QStringLiteral("Update leak setting with project"));
                 console::print(QStringLiteral("Old Leak: ") + leak.toString());
                 leakunits::convertLeak(leak, updated);
@@ -429,24 +507,51 @@ QCoro::Task<> ProjectSettingsSection::save()
                 console::print(QStringLiteral("New Leak: ") + leak.toString());
                 converted.push_back(std::move(leak));
             }
+            expectedLeaks = base.leakVersions;
         }
         if (!form.energy)
             throw std::runtime_error("The specific power or the CO2 factor is not a number");
         // The energy row is written only when the figures changed.
         std::optional<ProjectEnergy> energy;
-        if (!(*form.energy == m_energy))
+        if (self && !(*form.energy == self->m_energy))
             energy = form.energy;
-        co_await stores::get<ProjectState>().updateProjectAndLeaks(updated, std::move(converted), energy);
-        m_energy = *form.energy;
+        const bool leaksWritten = !converted.empty();
+        co_await projects.updateProjectAndLeaks(updated, converted, energy, base.version, expectedLeaks);
+        if (self) {
+            // What was written, until the next load: a save before it starts from there.
+            self->m_project = updated;
+            self->m_leaks = leaksWritten ? std::move(converted) : base.leaks;
+            self->m_leakVersions = versionsOf(self->m_leaks);
+            self->m_energy = *form.energy;
+            // The form now stands for what it saved.
+            self->m_filledFrom = Filled{updated, *form.energy, self->texts()};
+            self->m_filledVersion = projects.versionOf(updated.id);
+        }
         console::print(QStringLiteral("Save project info"));
-    } catch (const std::exception &e) {
-        error = platform::errorText(e);
-    }
-    if (error) {
+    };
+    const QString projectId = base.project.id;
+    steps.reload = [projectId]() -> QCoro::Task<> { co_await live_refresh::reloadProject(projectId); };
+    steps.dropEdits = [self, &projects] {
+        if (self)
+            self->dropEdits();
+        projects.nofity();
+    };
+    steps.takeStored = [&projects, &base, projectId] {
+        // Saved again from the rows as they are stored now.
+        if (std::optional<Project> stored = projects.findProjectByID(projectId))
+            base.project = *stored;
+        base.leaks = stores::get<LeakState>().leaksOfProject(projectId);
+        base.version = projects.versionOf(projectId);
+        base.leakVersions = versionsOf(base.leaks);
+    };
+    const changed_elsewhere::Result result = co_await changed_elsewhere::save(std::move(steps));
+    if (result.outcome == changed_elsewhere::Outcome::Failed) {
         co_await platform::showError(QStringLiteral("update project exception: "),
-                                     QStringLiteral("Update Project Error"), *error,
-                                     QStringLiteral("Error: ") + *error);
+                                     QStringLiteral("Update Project Error"), result.error,
+                                     QStringLiteral("Error: ") + result.error);
         co_return;
     }
+    if (result.outcome != changed_elsewhere::Outcome::Saved)
+        co_return; // reloaded, or the question closed: what was typed stays
     co_await platform::showOk(QStringLiteral("Save Project Info"), QStringLiteral("Done !"));
 }

@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QHash>
 #include <QMap>
 #include <QWidget>
 
@@ -51,12 +52,16 @@ public:
     };
 
     // Shows the project of a build, with its leaks (what Save converts). The
-    // fields take the project's texts on the first load only and then keep what
-    // was typed; the price label and the unit rows follow every load.
+    // fields take the project's texts on the first load, and later while
+    // nothing was typed or chosen in the form (another computer's change then
+    // shows); what was typed is kept. The price label and the unit rows follow
+    // every load.
     void load(const Project &project, const std::vector<Leak> &leaks, bool metric, const ProjectEnergy &energy = {});
     Values values() const;
 
-    // The flow of the form's Save.
+    // The flow of the form's Save. On a team server a project, or one of its
+    // leaks, that another computer changed since it was shown is not
+    // overwritten unseen: the user reloads the project or keeps their own.
     QCoro::Task<> save();
     void chooseFlowUnit(FlowUnit unit);
     void choosePressureUnit(PressureUnit unit);
@@ -74,14 +79,31 @@ public:
     QStringList pressureMenuEntries() const;
 
 private:
+    // What the fields were filled from and the texts they were given.
+    struct Filled
+    {
+        Project project;
+        ProjectEnergy energy;
+        QStringList texts;
+    };
+    void fill(const Project &project, const ProjectEnergy &energy);
+    QStringList texts() const;
+    // Whether a text was typed or a unit chosen since the fields were filled.
+    bool typedIn() const;
+    // The rows show the project's units again, the console its price.
+    void forgetChoices();
+    // "Reload": the next load shows the stored project.
+    void dropEdits();
     void updateUnitRows();
     // Whether the form's flow unit is cfm (the specific power per 100 cfm).
     bool formImperial() const;
 
     std::optional<Project> m_project;
     std::vector<Leak> m_leaks;
+    QHash<QString, QString> m_leakVersions; // of m_leaks, by id
     bool m_metric = true;
-    bool m_filled = false;
+    std::optional<Filled> m_filledFrom;
+    QString m_filledVersion; // the stored project's when the form was filled
     // The price of the last save, shown by later loads instead of the project's.
     std::optional<double> m_savedPrice;
     ProjectEnergy m_energy;

@@ -49,7 +49,9 @@ public:
     void _buildLogo();
 
     // "Save": checks the fields, writes the record and waits for the write;
-    // "Done !" only when it succeeded, the error dialog otherwise.
+    // "Done !" only when it succeeded, the error dialog otherwise. On a team
+    // server a company another computer changed since it was shown is not
+    // overwritten unseen: the user reloads it or keeps their own.
     QCoro::Task<> _saveServiceCompany();
     // "Upload": chooses a picture file and copies it over the logo file.
     QCoro::Task<> _uploadLogo();
@@ -69,7 +71,10 @@ public:
     int pendingLogoLoads() const { return m_pendingLoads; }
 
 private:
-    void fillFields(const ServiceCompany &company);
+    // `version`: the stored record's.
+    void fillFields(const ServiceCompany &company, const QString &version);
+    // Every field shows the stored record ("Reload"), typed text or not.
+    void showStored();
     QCoro::Task<> showLogoFile(QString path, quint64 generation);
     // On a team server: the logo brought to this computer, then shown.
     QCoro::Task<> bringLogo();
@@ -77,8 +82,10 @@ private:
 
     MyServiceCompanyPage *m_widget = nullptr;
 
-    // The texts last put in the fields by a build.
+    // The texts last put in the fields by a build (or saved from them), and
+    // the version of the stored record the form stands for.
     ServiceCompany m_filled;
+    QString m_filledVersion;
     // The nine field texts, stored when the form is saved.
     ServiceCompany m_saved;
 

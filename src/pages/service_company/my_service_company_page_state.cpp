@@ -1,6 +1,8 @@
 #include "pages/service_company/logo_preview.h"
 #include "pages/service_company/my_service_company_page.h"
+#include "pages/widgets/changed_elsewhere.h"
 #include "platform/platform.h"
+#include "state/live_refresh.h"
 #include "state/media_cache.h"
 #include "state/storage.h"
 #include "state/stores.h"
@@ -65,30 +67,49 @@ QCoro::Task<> MyServiceCompanyPageState::bringLogo()
 
 void MyServiceCompanyPageState::build()
 {
+    ServiceCompanyState &store = stores::get<ServiceCompanyState>();
     ServiceCompany company;
-    if (auto stored = stores::get<ServiceCompanyState>().findServiceCompanyByID(companyId)) {
+    if (auto stored = store.findServiceCompanyByID(companyId)) {
         company = *stored;
         console::print(QStringLiteral("read previous service company."));
     } else {
         console::print(QStringLiteral("create new service company with default setting"));
     }
-    fillFields(company);
+    fillFields(company, store.versionOf(companyId));
     _buildLogo();
 }
 
-// A record that arrives after the page was opened (the stores still loading, or
-// another page creating it) fills the fields the user has not touched; typed
-// text is never overwritten.
-void MyServiceCompanyPageState::fillFields(const ServiceCompany &company)
+// A record that arrives after the page was opened (the stores still loading,
+// another page creating it, another computer changing it) fills the fields the
+// user has not touched; typed text is never overwritten. The form stands for
+// the stored version unless a field typed in was changed there meanwhile.
+void MyServiceCompanyPageState::fillFields(const ServiceCompany &company, const QString &version)
 {
+    bool overtaken = false;
     for (std::size_t i = 0; i < companyFields.size(); ++i) {
         QString ServiceCompany::*key = companyFields[i].key;
         TextFormField *field = m_widget->fieldAt(i);
-        if (field->text() == m_filled.*key && company.*key != m_filled.*key) {
+        if (company.*key == m_filled.*key)
+            continue;
+        if (field->text() == m_filled.*key) {
             field->setText(company.*key);
             m_filled.*key = company.*key;
+        } else {
+            overtaken = true;
         }
     }
+    if (!overtaken)
+        m_filledVersion = version;
+}
+
+void MyServiceCompanyPageState::showStored()
+{
+    ServiceCompanyState &store = stores::get<ServiceCompanyState>();
+    const ServiceCompany company = store.findServiceCompanyByID(companyId).value_or(ServiceCompany{});
+    for (std::size_t i = 0; i < companyFields.size(); ++i)
+        m_widget->fieldAt(i)->setText(company.*companyFields[i].key);
+    m_filled = company;
+    m_filledVersion = store.versionOf(companyId);
 }
 
 void MyServiceCompanyPageState::_buildLogo()
@@ -147,27 +168,50 @@ QCoro::Task<> MyServiceCompanyPageState::_saveServiceCompany()
     if (!m_widget->validateForm())
         co_return;
 
-    std::optional<QString> error;
-    try {
-        for (std::size_t i = 0; i < companyFields.size(); ++i)
-            m_saved.*companyFields[i].key = m_widget->fieldAt(i)->text();
-        for (QString ServiceCompany::*key : printedTexts)
-            console::print(m_saved.*key);
-        const ServiceCompany company = _makeServiceCompany();
-        ServiceCompanyState &store = stores::get<ServiceCompanyState>();
-        const bool exists = store.findServiceCompanyByID(companyId).has_value();
-        console::print(exists ? QStringLiteral("update service company")
-                              : QStringLiteral("create new service company"));
-        QCoro::Task<> writing = exists ? store.updateServiceCompany(company) : store.createServiceCompany(company);
-        co_await std::move(writing);
-    } catch (const std::exception &e) {
-        error = platform::errorText(e);
-    }
-    if (error) {
+    for (std::size_t i = 0; i < companyFields.size(); ++i)
+        m_saved.*companyFields[i].key = m_widget->fieldAt(i)->text();
+    for (QString ServiceCompany::*key : printedTexts)
+        console::print(m_saved.*key);
+    const ServiceCompany company = _makeServiceCompany();
+    ServiceCompanyState &store = stores::get<ServiceCompanyState>();
+    const bool exists = store.findServiceCompanyByID(companyId).has_value();
+    console::print(exists ? QStringLiteral("update service company") : QStringLiteral("create new service company"));
+
+    QPointer<MyServiceCompanyPageState> self(this);
+    // On a team server a company another computer changed since the fields
+    // were filled is not overwritten unseen.
+    QString expected = m_filledVersion;
+    changed_elsewhere::Save steps;
+    steps.title = QStringLiteral("Save Service Company Info");
+    steps.what = QStringLiteral("This company");
+    steps.write = [self, &store, &expected, company, exists]() -> QCoro::Task<> {
+        if (exists)
+            co_await store.updateShownServiceCompany(company, expected);
+        else
+            co_await store.createServiceCompany(company);
+        if (self) {
+            self->m_filled = company;
+            self->m_filledVersion = store.versionOf(companyId);
+        }
+    };
+    steps.reload = []() -> QCoro::Task<> {
+        const QString table = QStringLiteral("service_company");
+        const QStringList ids{companyId};
+        co_await live_refresh::reload(table, ids);
+    };
+    steps.dropEdits = [self] {
+        if (self)
+            self->showStored();
+    };
+    steps.takeStored = [&store, &expected] { expected = store.versionOf(companyId); };
+    const changed_elsewhere::Result result = co_await changed_elsewhere::save(std::move(steps));
+    if (result.outcome == changed_elsewhere::Outcome::Failed) {
         co_await platform::showError(QStringLiteral("Exception "), QStringLiteral("Save Service Company Info Error"),
-                                     *error);
+                                     result.error);
         co_return;
     }
+    if (result.outcome != changed_elsewhere::Outcome::Saved)
+        co_return; // reloaded, or the question closed: what was typed stays
     co_await platform::showOk(QStringLiteral("Save Service Company Info"), QStringLiteral("Done !"));
 }
 

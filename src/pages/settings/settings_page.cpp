@@ -8,6 +8,7 @@
 #include "my_app/theme.h"
 #include "pages/widgets/section_widgets.h"
 #include "platform/platform.h"
+#include "state/server_copy.h"
 #include "utils/detach.h"
 
 #include <QButtonGroup>
@@ -228,12 +229,24 @@ void SettingsPage::makeWidgets()
     buttons->addStretch();
     column->addSpacing(6);
     column->addLayout(buttons);
+
+    // Moving in: this computer's projects onto the team server of the run.
+    column->addSpacing(10);
+    m_copyText = namedLabel(QString(), content);
+    m_copyText->setMaximumWidth(560);
+    column->addWidget(m_copyText);
+    auto *copyRow = new QHBoxLayout;
+    m_copy = accentButton(QStringLiteral("Copy to team server"), content);
+    connect(m_copy, &QPushButton::clicked, this, [this] { flows::detach(copyToServer()); });
+    copyRow->addWidget(m_copy);
+    copyRow->addStretch();
+    column->addLayout(copyRow);
     column->addStretch();
     scroll->setWidget(content);
 
     // Tab goes as the eye does: top to bottom, the buttons left to right.
     const QList<QWidget *> order{m_thisComputer, m_teamServer, m_host, m_port, m_database,
-                                 m_user,         m_sslMode,    m_test, m_save};
+                                 m_user,         m_sslMode,    m_test, m_save, m_copy};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -247,7 +260,29 @@ void SettingsPage::load()
     m_database->setText(choice.server.database);
     m_user->setText(choice.server.user);
     m_sslMode->setCurrentIndex(int(database_location::sslModes().indexOf(choice.server.sslMode)));
+    updateCopy();
     updateEnabled();
+}
+
+void SettingsPage::updateCopy()
+{
+    m_localProjects = server_copy::localProjectCount();
+    QString text;
+    if (!DBManager::isTeamServer())
+        text = QStringLiteral("\"Copy to team server\" copies the projects of this computer's database onto a team "
+                              "server while VXR runs on it: choose the server, save, and start VXR again.");
+    else if (m_localProjects == 0)
+        text = QStringLiteral("This computer's database %1 holds no projects to copy onto the team server.")
+                   .arg(DBManager::databasePath());
+    else
+        text = QStringLiteral("This computer's database %1 holds %2. \"Copy to team server\" copies them with "
+                              "their leaks, customers, repairs, pictures and memos onto the team server this run "
+                              "uses; the file stays as it is.")
+                   .arg(DBManager::databasePath(),
+                        m_localProjects == 1 ? QStringLiteral("1 project")
+                                             : QStringLiteral("%1 projects").arg(m_localProjects));
+    m_copyText->setText(text);
+    m_copyText->setAccessibleName(text);
 }
 
 void SettingsPage::updateEnabled()
@@ -259,6 +294,7 @@ void SettingsPage::updateEnabled()
         control->setEnabled(free && m_teamServer->isChecked());
     m_test->setEnabled(free && m_teamServer->isChecked() && !m_testing);
     m_save->setEnabled(free);
+    m_copy->setEnabled(DBManager::isTeamServer() && m_localProjects > 0 && !m_copying);
 }
 
 database_location::Choice SettingsPage::enteredChoice() const
@@ -380,4 +416,44 @@ QCoro::Task<> SettingsPage::save()
                               QStringLiteral("VXR will use %1 from its next start on. Until then this run goes on "
                                              "with the database it has.")
                                   .arg(where));
+}
+
+QCoro::Task<> SettingsPage::copyToServer()
+{
+    if (m_copying)
+        co_return;
+    QPointer<SettingsPage> self(this);
+    updateCopy();
+    updateEnabled();
+    if (!DBManager::isTeamServer() || m_localProjects == 0)
+        co_return;
+    const QString projects =
+        m_localProjects == 1 ? QStringLiteral("1 project") : QStringLiteral("%1 projects").arg(m_localProjects);
+    const QString title = QStringLiteral("Copy to team server");
+    const QString content =
+        QStringLiteral("Copy the %1 of this computer's database %2 to the team server %3, with their leaks, "
+                       "customers, repairs, energy figures, pictures and memos?\n\nA project or leak the team server "
+                       "has already is replaced only where this computer's is newer. This computer's database "
+                       "stays as it is.")
+            .arg(projects, DBManager::databasePath(), DBManager::location());
+    const QList<platform::DialogButton> buttons{platform::DialogButton(QStringLiteral("Copy"), QStringLiteral("confirm")),
+                                                platform::DialogButton(QStringLiteral("Cancel"), QStringLiteral("cancel"))};
+    const std::optional<QString> answer = co_await platform::showMessage(title, content, buttons);
+    if (answer != QLatin1String("confirm") || !self)
+        co_return;
+
+    m_copying = true;
+    updateEnabled();
+    platform::showProgress(QStringLiteral("Copying %1 to the team server ...").arg(projects));
+    const server_copy::Outcome outcome = co_await server_copy::copyToServer();
+    platform::closeTopMostDialog();
+    if (self) {
+        m_copying = false;
+        updateCopy();
+        updateEnabled();
+    }
+    if (!outcome.failure.isEmpty())
+        co_await platform::showOk(QStringLiteral("Copy to team server failed"), outcome.failure);
+    else
+        co_await platform::showOk(QStringLiteral("Copied to the team server"), server_copy::summaryOf(outcome));
 }

@@ -18,7 +18,8 @@ class QRadioButton;
 // server (host, port, database, user, TLS mode; never a password). "Test
 // connection" tries the entered server at once; "Save" writes the choice to
 // vxr.ini. While VXR_DATABASE_URL is set, the variable decides and the
-// section only shows it.
+// section only shows it. On a run that uses the team server, "Copy to team
+// server" copies the projects of this computer's vxr.db there.
 class SettingsPage : public QWidget
 {
     Q_OBJECT
@@ -38,6 +39,11 @@ public:
     // "Save": checks the entries, writes the choice and says when it counts.
     QCoro::Task<> save();
 
+    // "Copy to team server": asks, copies this computer's projects to the
+    // team server of the run under a progress dialog (state/server_copy.h)
+    // and says what was copied and kept, or what failed and what to do.
+    QCoro::Task<> copyToServer();
+
     // Fills the controls from the saved choice.
     void load();
 
@@ -50,12 +56,15 @@ public:
     QComboBox *sslModeBox() const { return m_sslMode; }
     QPushButton *testButton() const { return m_test; }
     QPushButton *saveButton() const { return m_save; }
+    QPushButton *copyButton() const { return m_copy; }
     // The line saying which database this run uses.
     QLabel *inUseLabel() const { return m_inUse; }
 
 private:
     void makeWidgets();
     void updateEnabled();
+    // Counts this computer's projects again and says what the copy would do.
+    void updateCopy();
 
     QLabel *m_inUse = nullptr;
     QLabel *m_environment = nullptr;
@@ -69,5 +78,9 @@ private:
     QList<QWidget *> m_serverControls;
     QPushButton *m_test = nullptr;
     QPushButton *m_save = nullptr;
+    QLabel *m_copyText = nullptr;
+    QPushButton *m_copy = nullptr;
+    int m_localProjects = 0;
     bool m_testing = false;
+    bool m_copying = false;
 };
