@@ -353,7 +353,9 @@ def answer_only(vxr, title, content, button, timeout):
                                    f"{safe(lambda: alert.description, '')!r}")
         return vxr.find_now("alert", title)
     deadline = time.monotonic() + timeout
-    while not (found := probe()):
+    while not probe():
+        expect(vxr.process.poll() is None, f"VXR {vxr.label} ended with exit code {vxr.process.returncode} "
+                                           f"while waiting for the dialog {title!r}")
         expect(time.monotonic() < deadline, f"timed out after {timeout} s waiting for the dialog {title!r}")
         time.sleep(0.2)
     vxr.answer(title, content, button)
