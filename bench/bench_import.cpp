@@ -33,17 +33,7 @@ int main(int argc, char **argv)
     console::setSink([](const QString &) {});
 
     QTemporaryDir temp;
-    QString survey;
-    if (options.survey) {
-        survey = *options.survey;
-    } else {
-        survey = temp.path() + QStringLiteral("/survey");
-        bench::SurveySize size;
-        size.leaks = options.number(0, 500);
-        std::printf("import: writing a survey of %d leaks\n", size.leaks);
-        std::fflush(stdout);
-        bench::writeSurvey(survey, QStringLiteral("P-bench"), size);
-    }
+    const QString survey = bench::surveyFolder(options, temp.path(), "import");
     const double mb = bench::folderBytes(survey) / 1048576.0;
 
     FakePlatform fakes;

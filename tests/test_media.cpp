@@ -15,8 +15,12 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+using fixtures::readFile;
+using fixtures::writeFile;
+
 // The pictures, memos and logo on a team server: written with the import's
 // records, brought to another computer on demand, removed with the project.
+
 class TestMedia : public QObject
 {
     Q_OBJECT
@@ -30,20 +34,6 @@ private slots:
     void othersFilesAreAnnounced();
     void thisComputersFileKeepsNoMedia();
 };
-
-static void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-static QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 static QString sha(const QByteArray &bytes)
 {

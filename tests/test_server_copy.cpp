@@ -19,15 +19,9 @@
 #include <QMap>
 #include <QtTest>
 
-namespace {
+using fixtures::writeFile;
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+namespace {
 
 QString sha(const QByteArray &bytes)
 {
@@ -86,6 +80,7 @@ void fillThisComputer(TestEnv &env)
 }
 
 } // namespace
+
 
 class TestServerCopy : public QObject
 {

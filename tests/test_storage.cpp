@@ -1,11 +1,16 @@
 #include "data/storage_manager.h"
+#include "fixtures.h"
 #include "test_env.h"
 #include "wait_task.h"
 
 #include <QCoro/QCoroTask>
 #include <QtTest>
 
+using fixtures::readFile;
+using fixtures::writeFile;
+
 // The documents and application folders and the logo file.
+
 class TestStorage : public QObject
 {
     Q_OBJECT
@@ -17,20 +22,6 @@ private slots:
     void failedSaveKeepsPreviousLogo();
     void deleteLogo();
 };
-
-static void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-static QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void TestStorage::foldersFollowDocuments()
 {

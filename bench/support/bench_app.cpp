@@ -16,6 +16,8 @@
 #include <QDirIterator>
 #include <QTableView>
 
+#include <cstdio>
+
 namespace bench {
 
 void freshProcess()
@@ -52,6 +54,19 @@ QString importThroughPage(FakePlatform &fakes, const QString &survey)
     fakes.dialogs->pressNext(QStringLiteral("Ok"));
     waitTask(page.state()->importProjectPressed());
     return fakes.dialogs->lastMessage().title + QStringLiteral(": ") + fakes.dialogs->lastMessage().content;
+}
+
+QString surveyFolder(const Options &options, const QString &scratch, const char *label)
+{
+    if (options.survey)
+        return *options.survey;
+    const QString survey = scratch + QStringLiteral("/survey");
+    SurveySize size;
+    size.leaks = options.number(0, 500);
+    std::printf("%s: writing a survey of %d leaks\n", label, size.leaks);
+    std::fflush(stdout);
+    writeSurvey(survey, QStringLiteral("P-bench"), size);
+    return survey;
 }
 
 qint64 folderBytes(const QString &folder)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bench_support.h"
+
 #include <QString>
 
 class FakePlatform;
@@ -18,6 +20,11 @@ void startUp(const QString &docs, int projects);
 // Imports the survey folder through the project page, every dialog answered;
 // yields the closing dialog's title and text.
 QString importThroughPage(FakePlatform &fakes, const QString &survey);
+
+// The survey folder of a benchmark of imports: the one given with --survey,
+// or one of `leaks` leaks (the first number, 500 when none) generated below
+// `scratch`, saying so with `label`.
+QString surveyFolder(const Options &options, const QString &scratch, const char *label);
 
 // The bytes of the files below `folder`.
 qint64 folderBytes(const QString &folder);

@@ -17,6 +17,20 @@ QString textOf(const ColumnMap &row, const char *column)
     return QString::fromStdString(value.get<std::string>());
 }
 
+// The repairs of a statement's rows (leak_id, state, date, comment); a row
+// that cannot be read is skipped with a console line.
+void readRepairs(Statement &st, QHash<QString, LeakRepair> &rows)
+{
+    while (st.step()) {
+        const ColumnMap row = st.row();
+        try {
+            rows.insert(textOf(row, "leak_id"), LeakRepairManager::fromColumns(row));
+        } catch (const std::exception &error) {
+            tableops::reportSkippedRow(kTable, row, error);
+        }
+    }
+}
+
 } // namespace
 
 QCoro::Task<QHash<QString, LeakRepair>> LeakRepairManager::getFor(QStringList leakIds)
@@ -28,14 +42,7 @@ QCoro::Task<QHash<QString, LeakRepair>> LeakRepairManager::getFor(QStringList le
     for (const QString &id : leakIds) {
         Statement st(db, "SELECT leak_id, state, date, comment FROM leak_repair WHERE leak_id = ?");
         st.bind(1, id);
-        if (!st.step())
-            continue;
-        const ColumnMap row = st.row();
-        try {
-            rows.insert(id, fromColumns(row));
-        } catch (const std::exception &error) {
-            tableops::reportSkippedRow(kTable, row, error);
-        }
+        readRepairs(st, rows);
     }
     co_return rows;
 }
@@ -49,14 +56,7 @@ QCoro::Task<std::optional<QHash<QString, LeakRepair>>> LeakRepairManager::getAll
     if (!DBManager::hasTable(*db, kTable))
         co_return rows;
     Statement st(*db, "SELECT leak_id, state, date, comment FROM leak_repair");
-    while (st.step()) {
-        const ColumnMap row = st.row();
-        try {
-            rows.insert(textOf(row, "leak_id"), fromColumns(row));
-        } catch (const std::exception &error) {
-            tableops::reportSkippedRow(kTable, row, error);
-        }
-    }
+    readRepairs(st, rows);
     co_return rows;
 }
 
@@ -68,14 +68,7 @@ QHash<QString, LeakRepair> LeakRepairManager::readOfProject(Database &db, const 
     Statement st(db, "SELECT leak_id, state, date, comment FROM leak_repair "
                      "WHERE leak_id IN (SELECT id FROM leak WHERE project_id = ?)");
     st.bind(1, projectId);
-    while (st.step()) {
-        const ColumnMap row = st.row();
-        try {
-            rows.insert(textOf(row, "leak_id"), fromColumns(row));
-        } catch (const std::exception &error) {
-            tableops::reportSkippedRow(kTable, row, error);
-        }
-    }
+    readRepairs(st, rows);
     return rows;
 }
 

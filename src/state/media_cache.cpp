@@ -186,6 +186,17 @@ QCoro::Task<int> fetchLogo()
     co_return co_await fetch(QString());
 }
 
+QCoro::Task<bool> refreshCopy(QString projectId)
+{
+    try {
+        const int brought = co_await fetch(projectId);
+        co_return brought > 0;
+    } catch (const std::exception &error) {
+        console::print(QString::fromUtf8(error.what()));
+    }
+    co_return false;
+}
+
 QCoro::Task<> storeProjectFiles(QString projectId, QStringList relative, QStringList files)
 {
     if (!DBManager::isTeamServer() || relative.isEmpty())

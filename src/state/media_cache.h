@@ -24,6 +24,11 @@ QCoro::Task<int> fetchProject(QString projectId);
 // the server has none).
 QCoro::Task<int> fetchLogo();
 
+// fetchProject (or, with an empty id, fetchLogo) for a page that shows the
+// files: a failure is printed, not thrown (the files stay missing here; the
+// report fetches them again and says what failed). True when files came.
+QCoro::Task<bool> refreshCopy(QString projectId);
+
 // The import's step beside a leak's record: its files just copied into the
 // project storage folder are written to the server in the transaction that is
 // open, so the record and its files are stored, or not, together. `relative`:

@@ -1,5 +1,10 @@
 #include "fixtures.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
 namespace fixtures {
 
 Project project(const QString &id)
@@ -73,6 +78,20 @@ ServiceCompany serviceCompany()
     s.contact_email = QStringLiteral("info@example.com");
     s.logo_url = QStringLiteral("logo.img");
     return s;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace fixtures

@@ -13,4 +13,9 @@ Leak leak(const QString &id = QStringLiteral("L1"), const QString &projectId = Q
 Customer customer(const QString &id = QStringLiteral("P1"));
 ServiceCompany serviceCompany();
 
+// A file with these bytes (its folders made); a failure fails the test.
+void writeFile(const QString &path, const QByteArray &bytes);
+// A file's bytes (empty when it cannot be read).
+QByteArray readFile(const QString &path);
+
 } // namespace fixtures

@@ -85,6 +85,15 @@ def table_focused(window):
     return sum(n for (r, g, b), n in colours.items() if r < 16 and 96 <= g <= 116 and 72 <= b <= 92) >= 100
 
 
+def tab_to_table(window, what):
+    """Tab, as a keyboard user does, until the project table has the focus."""
+    for _ in range(12):
+        key("Tab")
+        if table_focused(window):
+            return
+    raise TimeoutError(f"timed out tabbing to {what}")
+
+
 def dimmed(client):
     """Whether a dialog covers the window: its overlay dims the app bar."""
     return pixel(screenshot("dialog"), client[0] + 600, client[1] + 20) != APP_BAR
@@ -192,13 +201,7 @@ def import_and_report(window, survey):
     shot = screenshot("project_table")
     shutil.copy(shot, os.path.join(SHOTS, "windows_project_table.png"))
 
-    # Tab, as a keyboard user does, until the table has the focus.
-    for _ in range(12):
-        key("Tab")
-        if table_focused(window):
-            break
-    else:
-        raise TimeoutError("timed out tabbing to the project table")
+    tab_to_table(window, "the project table")
     screenshot("table-focused")
     key("Return")
     wait_for("the detail page", lambda: "buildProjectInfo" in program.console(), 30)
@@ -300,12 +303,7 @@ def team_server(window_place):
     else:
         print(f"team server: \"Database :{TEAM_SHOWN}\", {len(TEAM_PROJECTS)} projects in the table", flush=True)
     point_into(window)
-    for _ in range(12):
-        key("Tab")
-        if table_focused(window):
-            break
-    else:
-        raise TimeoutError("timed out tabbing to the team server's project table")
+    tab_to_table(window, "the team server's project table")
     shutil.copy(screenshot("team-table"), os.path.join(SHOTS, "team_project_table.png"))
     # Delete asks first; its first button, "yes", has the focus.
     key("Delete")
@@ -330,12 +328,7 @@ def team_server(window_place):
     window = session.check_window(window_place, 1.0, "team server, opening a project")
     program.wait_line("project list length: 1", 60)
     point_into(window)
-    for _ in range(12):
-        key("Tab")
-        if table_focused(window):
-            break
-    else:
-        raise TimeoutError("timed out tabbing to the team server's project table")
+    tab_to_table(window, "the team server's project table")
     key("Return")
     wait_for("the photo brought from the server", lambda: os.path.isfile(photo) and open(photo, "rb").read() == TEAM_PHOTO, 60)
     print("team server: opening the project brought its photo from the server into this computer's copy", flush=True)

@@ -220,17 +220,8 @@ ReportRequest MyProjectDetailPage::reportRequest() const
 QCoro::Task<> MyProjectDetailPage::bringFiles()
 {
     QPointer<MyProjectDetailPage> self(this);
-    const QString projectId = m_projectID;
-    int brought = 0;
-    try {
-        brought = co_await media_cache::fetchProject(projectId);
-    } catch (const std::exception &error) {
-        // The pictures stay missing here meanwhile; the report fetches them
-        // again and says what failed.
-        console::print(QString::fromUtf8(error.what()));
-        co_return;
-    }
-    if (!self || brought == 0)
+    const bool brought = co_await media_cache::refreshCopy(m_projectID);
+    if (!self || !brought)
         co_return;
     platform::pictureCache().clear();
     self->scheduleBuild();

@@ -50,14 +50,8 @@ MyServiceCompanyPageState::MyServiceCompanyPageState(MyServiceCompanyPage *widge
 QCoro::Task<> MyServiceCompanyPageState::bringLogo()
 {
     QPointer<MyServiceCompanyPageState> self(this);
-    int brought = 0;
-    try {
-        brought = co_await media_cache::fetchLogo();
-    } catch (const std::exception &error) {
-        console::print(QString::fromUtf8(error.what()));
-        co_return;
-    }
-    if (!self || brought == 0)
+    const bool brought = co_await media_cache::refreshCopy(QString());
+    if (!self || !brought)
         co_return;
     platform::pictureCache().clear();
     self->_buildLogo();
