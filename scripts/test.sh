@@ -58,7 +58,12 @@ if [ "${SKIP_SANITIZE:-0}" != 1 ]; then
   cmake -S . -B "$ASAN_DIR" -G Ninja -DVXR_SANITIZE=ON -DVXR_BUILD_BENCH="$([ "$SANITIZE_ONLY" = 1 ] && echo ON || echo OFF)" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1"
   cmake --build "$ASAN_DIR" -j2
-  export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1"
+  # intercept_tls_get_addr=0: GCC 12's sanitizer runtime follows the blocks of
+  # dynamic TLS through __tls_get_addr, and after many short-lived threads (the
+  # PDF layer's decoding pools) it may hold a block with a bogus range, on which
+  # LeakSanitizer's tracer crashes at exit ("Tracer caught signal 11", seen with
+  # test_pdf_layout on some machines). Without them the suite finds no leak either.
+  export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:intercept_tls_get_addr=0"
   export LSAN_OPTIONS="suppressions=$SOURCE_DIR/scripts/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   if [ "$SANITIZE_ONLY" = 1 ]; then

@@ -21,6 +21,7 @@
  */
 #define COBJMACROS
 #include <windows.h>
+#include <wchar.h>
 #include <shlobj.h>
 #include <shellapi.h>
 
@@ -38,12 +39,34 @@ static wchar_t *wide(const char *text)
     return result;
 }
 
+struct Search
+{
+    const wchar_t *title;
+    HWND found;
+};
+
+static BOOL CALLBACK visibleTitled(HWND window, LPARAM param)
+{
+    struct Search *search = (struct Search *)param;
+    wchar_t text[256];
+    if (!IsWindowVisible(window) || GetWindowTextW(window, text, 256) <= 0 || wcscmp(text, search->title) != 0)
+        return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+/* The visible top-level window of that title, the topmost when several. A
+   program may also hold hidden top-level windows of the same title (seen
+   under wine: a hidden frameless one of the view's size, centred on the
+   screen, now and then found before the main window), which a user never
+   sees and a test must not find. */
 static HWND find(const char *title)
 {
     wchar_t *name = wide(title);
-    HWND window = FindWindowW(NULL, name);
+    struct Search search = {name, NULL};
+    EnumWindows(visibleTitled, (LPARAM)&search);
     free(name);
-    return window;
+    return search.found;
 }
 
 static void printUtf8(const wchar_t *text)
