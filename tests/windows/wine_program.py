@@ -21,7 +21,8 @@ name (C:\\users\\Zoë-日本) the ANSI code page cannot hold:
      a password): a first start makes the tables there, and two projects put in
      with psql are the table's rows at the next start; the console line
      "Database :" names the server without the password; a project deleted in
-     the program is gone from the server, its photo with it; opening the other
+     the program is gone from the server, its photo with it; a project another
+     computer adds and announces is in the table at once; opening the other
      project brings its photo from the server into this computer's copy;
   7. with the server unreachable (a closed port), the dialog "Team server
      unreachable" offers "Work on this computer", which shows vxr.db's project.
@@ -327,6 +328,15 @@ def team_server(window_place):
     program = Program(session, "team-photo", PROGRAM, {"VXR_DATABASE_URL": TEAM_URL})
     window = session.check_window(window_place, 1.0, "team server, opening a project")
     program.wait_line("project list length: 1", 60)
+    # Another computer adds a project and announces it: the table follows
+    # (the listening connection's socket under Windows).
+    later = str(int(time.time()) + 60)
+    psql("INSERT INTO project (id, create_at, update_at, name, note, distance_unit, currency_unit, flow_unit,"
+         " pressure_unit, volume_unit, cost_per_unit, operating_hour_per_year)"
+         f" VALUES ('1760000003', '{later}', '{later}', 'Lager Ost', '', 'm', 'EUR', 'l/min', 'bar', 'm3', 0.2, 8000);"
+         " SELECT pg_notify('vxr_changes', 'project 1760000003')")
+    program.wait_line("project list length: 2", 30)
+    print("team server: a project another computer added is in the table at once", flush=True)
     point_into(window)
     tab_to_table(window, "the team server's project table")
     key("Return")
