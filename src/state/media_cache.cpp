@@ -12,6 +12,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -90,6 +91,8 @@ struct Fetched
 Fetched fetchOnWorker(DBManager::ServerLogin login, QString appFolder, QString projectId, KnownFiles knownFiles)
 {
     Fetched result;
+    QElapsedTimer sinceTold;
+    sinceTold.start();
     try {
         pg::Connection connection(login.conninfo, login.password);
         for (const MediaManager::Entry &entry : MediaManager::list(connection, projectId)) {
@@ -122,6 +125,12 @@ Fetched fetchOnWorker(DBManager::ServerLogin login, QString appFolder, QString p
                 throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(*file, out.errorString()).toStdString());
             result.known.emplace_back(entry.path, knownOf(QFileInfo(*file), entry.sha256));
             ++result.files;
+            // Told across threads: the notifier lives on the UI thread, and
+            // its receivers there get the signal queued.
+            if (!projectId.isEmpty() && sinceTold.elapsed() >= 500) {
+                emit notifier().filesArrived(projectId);
+                sinceTold.restart();
+            }
         }
     } catch (const std::exception &error) {
         result.error = QString::fromUtf8(error.what());
@@ -135,6 +144,8 @@ QCoro::Task<int> fetch(QString projectId)
     if (!login)
         co_return 0;
     const QString appFolder = storage::appFolder();
+    // Made here, on the UI thread, before the worker tells through it.
+    notifier();
     const Fetched fetched = co_await QtConcurrent::run(&fetchOnWorker, *login, appFolder, projectId, known());
     for (const auto &[path, file] : fetched.known)
         known().insert(path, file);

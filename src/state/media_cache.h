@@ -48,6 +48,9 @@ class Notifier : public QObject
 
 signals:
     void filesChanged(const QString &projectId);
+    // Files of a project came from the server while fetchProject goes on
+    // (about twice a second), so a page can show them before the last one.
+    void filesArrived(const QString &projectId);
 };
 Notifier &notifier();
 

@@ -127,6 +127,12 @@ MyProjectDetailPage::MyProjectDetailPage(const Project &project, QWidget *parent
         if (projectId == m_projectID)
             flows::detach(bringFiles());
     });
+    // Pictures and memos that came so far are shown; the editors look at
+    // their files again at each build.
+    connect(&media_cache::notifier(), &media_cache::Notifier::filesArrived, this, [this](const QString &projectId) {
+        if (projectId == m_projectID)
+            scheduleBuild();
+    });
     build();
     flows::detach(bringFiles());
 }
