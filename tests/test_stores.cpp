@@ -61,6 +61,7 @@ private slots:
     void writesAreAnnouncedToTheOthers();
     void othersChangesReachTheStores();
     void changesMissedDuringAnOutageReachTheStores();
+    void othersEnergyFiguresReachTheStore();
     void refusedSaveKeepsTheVersionsItHad();
 };
 
@@ -561,6 +562,31 @@ void TestStores::changesMissedDuringAnOutageReachTheStores()
     QTRY_COMPARE_WITH_TIMEOUT(projects.findProjectByID("P1")->name, QStringLiteral("Renamed meanwhile"), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(leaks.findLeakByID("L1")->note, QStringLiteral("changed meanwhile"), 5000);
     QVERIFY(live_refresh::following());
+}
+
+// The energy figures are written with their project's row, whose
+// announcement brings them along.
+void TestStores::othersEnergyFiguresReachTheStore()
+{
+    const BackendChoice db(QStringLiteral("team server"));
+    TestEnv env;
+    waitTask(ProjectManager::createProject(fixtures::project("P1")));
+    waitTask(ProjectManager::createProject(fixtures::project("P2")));
+    db.exec({}, "INSERT INTO project_energy VALUES ('P2', 7.5, 0.2)");
+    env.restart();
+    auto &projects = stores::get<ProjectState>();
+    waitTask(projects.getAllProject());
+    QCOMPARE(projects.energyOf("P2").specific_power, 7.5);
+    live_refresh::start();
+    const auto stop = qScopeGuard([] { live_refresh::stop(); });
+    QVERIFY(live_refresh::following());
+
+    db.exec({}, "INSERT INTO project_energy VALUES ('P1', 5.25, 0.3); DELETE FROM project_energy WHERE project_id = 'P2'; "
+                "UPDATE project SET note = 'theirs' WHERE id IN ('P1', 'P2'); "
+                "SELECT pg_notify('vxr_changes', 'project P1'); SELECT pg_notify('vxr_changes', 'project P2')");
+    QTRY_COMPARE_WITH_TIMEOUT(projects.findProjectByID("P2")->note, QStringLiteral("theirs"), 1000);
+    QCOMPARE(projects.energyOf("P1"), (ProjectEnergy{5.25, 0.3}));
+    QCOMPARE(projects.energyOf("P2"), ProjectEnergy{});
 }
 
 QTEST_GUILESS_MAIN(TestStores)

@@ -28,6 +28,17 @@ QCoro::Task<std::optional<QHash<QString, ProjectEnergy>>> ProjectEnergyManager::
     co_return rows;
 }
 
+QCoro::Task<QHash<QString, ProjectEnergy>> ProjectEnergyManager::getFor(QStringList projectIds)
+{
+    Database &db = tableops::require(co_await DBManager::getDB());
+    QHash<QString, ProjectEnergy> rows;
+    for (const QString &id : projectIds) {
+        if (const std::optional<ProjectEnergy> energy = read(db, id))
+            rows.insert(id, *energy);
+    }
+    co_return rows;
+}
+
 std::optional<ProjectEnergy> ProjectEnergyManager::read(Database &db, const QString &projectId)
 {
     if (!DBManager::hasTable(db, "project_energy"))

@@ -19,6 +19,10 @@ public:
     // row is skipped with a console line.
     static QCoro::Task<std::optional<QHash<QString, ProjectEnergy>>> getAll();
 
+    // The rows of these projects (a project without one is absent). Throws
+    // DbError.
+    static QCoro::Task<QHash<QString, ProjectEnergy>> getFor(QStringList projectIds);
+
     // The project's row on `db`; nothing when it has none (or the file lacks
     // the table). Throws DbError, and on a value that is no number.
     static std::optional<ProjectEnergy> read(Database &db, const QString &projectId);

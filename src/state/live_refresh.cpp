@@ -5,6 +5,7 @@
 #include "data/leak_manager.h"
 #include "data/leak_repair_manager.h"
 #include "data/media_manager.h"
+#include "data/project_energy_manager.h"
 #include "data/table_ops.h"
 #include "state/media_cache.h"
 #include "state/stores.h"
@@ -87,8 +88,13 @@ QCoro::Task<> reload(QString table, QStringList ids)
 {
     // Arguments of co_await are named locals (see platform::showOk).
     const std::string name = table.toStdString();
-    if (table == QLatin1String("project"))
+    if (table == QLatin1String("project")) {
+        // The energy figures are written with their project's row: read
+        // first, so the projects' notice finds them.
+        const QHash<QString, ProjectEnergy> energy = co_await ProjectEnergyManager::getFor(ids);
+        stores::get<ProjectState>().refreshedEnergy(ids, energy);
         co_await refresh<Project, ProjectState>(name, ids);
+    }
     else if (table == QLatin1String("leak"))
         co_await reloadLeaks(ids);
     else if (table == QLatin1String(LeakManager::leaksOfProjectChange))

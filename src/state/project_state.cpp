@@ -56,3 +56,13 @@ QString ProjectState::versionOf(const QString &id) const
 {
     return row_versions::of("project", id);
 }
+
+void ProjectState::refreshedEnergy(const QStringList &projectIds, const QHash<QString, ProjectEnergy> &stored)
+{
+    for (const QString &id : projectIds) {
+        if (const auto energy = stored.constFind(id); energy != stored.cend())
+            m_energy.insert(id, *energy);
+        else
+            m_energy.remove(id);
+    }
+}

@@ -36,6 +36,11 @@ public:
                                         QString expectedProject = {}, QHash<QString, QString> expectedLeaks = {});
     QString versionOf(const QString &id) const;
 
+    // Another computer's energy figures of these projects, as stored now
+    // (`stored` lacks those that have none); without a notice: the projects'
+    // own refresh, which follows, notifies.
+    void refreshedEnergy(const QStringList &projectIds, const QHash<QString, ProjectEnergy> &stored);
+
 private:
     QHash<QString, ProjectEnergy> m_energy;
 };
