@@ -107,7 +107,7 @@ QString StorageManager::projectFolder(const QString &appPath, const QString &pro
     return appPath + QStringLiteral("/storage/") + projectId;
 }
 
-QCoro::Task<bool> StorageManager::saveLogo(const QString &path)
+QCoro::Task<bool> StorageManager::saveLogo(QString path)
 {
     QFile source(path);
     QByteArray bytes;
@@ -121,7 +121,7 @@ QCoro::Task<bool> StorageManager::saveLogo(const QString &path)
     co_return co_await saveLogo(path, bytes);
 }
 
-QCoro::Task<bool> StorageManager::saveLogo(const QString &path, const QByteArray &bytes)
+QCoro::Task<bool> StorageManager::saveLogo(QString path, QByteArray bytes)
 {
     const bool kept = co_await logoOnServer(&bytes);
     if (!kept)

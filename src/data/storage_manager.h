@@ -33,10 +33,10 @@ public:
     // Copies the picture at `path` over the logo file. The copy is written beside
     // the logo and renamed into place, so a failed copy never leaves a
     // half-written logo. Never throws: failures print "exception ..." and yield false.
-    QCoro::Task<bool> saveLogo(const QString &path);
+    QCoro::Task<bool> saveLogo(QString path);
     // The same with the bytes already read from `path` (and checked by the
     // caller): what was checked is what becomes the logo.
-    QCoro::Task<bool> saveLogo(const QString &path, const QByteArray &bytes);
+    QCoro::Task<bool> saveLogo(QString path, QByteArray bytes);
 
     // Deletes the logo file; false (and an "exception ..." line) when it fails.
     QCoro::Task<bool> deleteLogo();

@@ -111,9 +111,9 @@ QCoro::Task<> reload(QString table, QStringList ids)
 
 QCoro::Task<> reloadProject(QString projectId)
 {
-    const std::string table = "project";
+    const QString table = QStringLiteral("project");
     const QStringList ids{projectId};
-    co_await refresh<Project, ProjectState>(table, ids);
+    co_await reload(table, ids);
     co_await refreshProjectLeaks(ids);
 }
 

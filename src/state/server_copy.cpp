@@ -13,11 +13,9 @@
 #include "state/survey_import.h"
 #include "utils/console.h"
 
-#include <QCoro/QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 #include <stdexcept>
@@ -37,62 +35,6 @@ QString counted(int n, const char *one, const char *many)
     return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
 }
 
-// A file of a copied leak, read from its storage folder.
-struct LeakFile
-{
-    QString relative; // as the leak names it
-    QByteArray bytes;
-};
-
-struct ReadFiles
-{
-    std::vector<LeakFile> files;
-    QStringList missing; // console lines
-    QString error;
-};
-
-// On a worker: the files the leaks name in the project's storage folder.
-// One that is not there is skipped; one that is there and cannot be read
-// fails the project.
-ReadFiles readLeakFiles(QString folder, std::vector<Leak> leaks)
-{
-    ReadFiles result;
-    QSet<QString> seen;
-    for (const Leak &leak : leaks) {
-        for (const QString *path : {&leak.image1_url, &leak.image2_url, &leak.voice1_url, &leak.voice2_url}) {
-            if (path->isEmpty() || seen.contains(*path))
-                continue;
-            seen.insert(*path);
-            try {
-                storage_paths::checkMediaPath(*path);
-            } catch (const storage_paths::PathRuleError &) {
-                result.missing << QStringLiteral(
-                                      "The file \"%1\" of the leak %2 lies outside its project folder; it is "
-                                      "not copied")
-                                      .arg(*path, leak.id);
-                continue;
-            }
-            QFile file(folder + QLatin1Char('/') + *path);
-            if (!QFileInfo(file.fileName()).isFile()) {
-                result.missing << QStringLiteral("The file \"%1\" of the leak %2 is not in %3; it is not copied")
-                                      .arg(*path, leak.id, folder);
-                continue;
-            }
-            if (!file.open(QIODevice::ReadOnly)) {
-                result.error = QStringLiteral("Cannot read %1: %2").arg(file.fileName(), file.errorString());
-                return result;
-            }
-            LeakFile read{*path, file.readAll()};
-            if (file.error() != QFileDevice::NoError) {
-                result.error = QStringLiteral("Cannot read %1: %2").arg(file.fileName(), file.errorString());
-                return result;
-            }
-            result.files.push_back(std::move(read));
-        }
-    }
-    return result;
-}
-
 std::vector<Leak> writtenLeaks(const Plan &plan)
 {
     std::vector<Leak> leaks = plan.createLeaks;
@@ -100,30 +42,19 @@ std::vector<Leak> writtenLeaks(const Plan &plan)
     return leaks;
 }
 
-// The plan made in the transaction, kept to the leaks whose files were read
-// before it: a leak the server lacked then and has now (another computer
-// wrote it meanwhile) is kept as the server has it.
-void keepToRead(Plan &plan, const QSet<QString> &read)
-{
-    for (auto *leaks : {&plan.createLeaks, &plan.replaceLeaks}) {
-        std::vector<Leak> kept;
-        for (Leak &leak : *leaks) {
-            if (read.contains(leak.id))
-                kept.push_back(std::move(leak));
-            else
-                ++plan.leaksKept;
-        }
-        *leaks = std::move(kept);
-    }
-}
-
 struct Written
 {
     int files = 0;
+    QStringList missing; // console lines
 };
 
-// Writes the plan on the server, in the transaction that is open.
-Written writePlan(Database &server, const ProjectRecords &local, const Plan &plan, const std::vector<LeakFile> &files)
+// Writes the plan on the server, in the transaction that is open, with the
+// files of the leaks it writes from the project's storage folder `folder`.
+// The files are read one by one as they are sent, so a project of a thousand
+// photos never holds more than one of them in memory. A file that is not
+// there, or lies outside the folder, is skipped; one that is there and cannot
+// be read fails the project.
+Written writePlan(Database &server, const ProjectRecords &local, const Plan &plan, const QString &folder)
 {
     const QString &id = local.project.id;
     if (plan.project == Plan::Row::Create)
@@ -138,21 +69,41 @@ Written writePlan(Database &server, const ProjectRecords &local, const Plan &pla
         tableops::insertRow(server, "leak", leak);
     tableops::updateRows(server, "leak", plan.replaceLeaks);
 
-    QSet<QString> wanted;
+    Written written;
+    QSet<QString> seen;
     for (const Leak &leak : writtenLeaks(plan)) {
         // A leak's repair goes with it; a leak without one here leaves the
         // server's as it is (no row is no decision).
         if (const auto repair = local.repairs.constFind(leak.id); repair != local.repairs.cend())
             LeakRepairManager::write(server, leak.id, *repair);
-        for (const QString *path : {&leak.image1_url, &leak.image2_url, &leak.voice1_url, &leak.voice2_url})
-            wanted.insert(*path);
-    }
-    Written written;
-    for (const LeakFile &file : files) {
-        if (!wanted.contains(file.relative))
-            continue;
-        MediaManager::put(server, id, MediaManager::projectFilePath(id, file.relative), file.bytes);
-        ++written.files;
+        for (const QString *path : {&leak.image1_url, &leak.image2_url, &leak.voice1_url, &leak.voice2_url}) {
+            if (path->isEmpty() || seen.contains(*path))
+                continue;
+            seen.insert(*path);
+            try {
+                storage_paths::checkMediaPath(*path);
+            } catch (const storage_paths::PathRuleError &) {
+                written.missing << QStringLiteral(
+                                       "The file \"%1\" of the leak %2 lies outside its project folder; it is "
+                                       "not copied")
+                                       .arg(*path, leak.id);
+                continue;
+            }
+            QFile file(folder + QLatin1Char('/') + *path);
+            if (!QFileInfo(file.fileName()).isFile()) {
+                written.missing << QStringLiteral("The file \"%1\" of the leak %2 is not in %3; it is not copied")
+                                       .arg(*path, leak.id, folder);
+                continue;
+            }
+            QByteArray bytes;
+            if (file.open(QIODevice::ReadOnly))
+                bytes = file.readAll();
+            if (!file.isOpen() || file.error() != QFileDevice::NoError)
+                throw std::runtime_error(
+                    QStringLiteral("Cannot read %1: %2").arg(file.fileName(), file.errorString()).toStdString());
+            MediaManager::put(server, id, MediaManager::projectFilePath(id, *path), bytes);
+            ++written.files;
+        }
     }
     return written;
 }
@@ -274,28 +225,18 @@ QCoro::Task<Outcome> copyToServer(QString localPath)
             if (!mine)
                 continue; // the file's list and rows disagree: nothing to copy
             server = &tableops::require(co_await DBManager::getDB());
-            const Plan first = planOf(*mine, project_records::readProject(*server, listed.id));
-
-            const std::vector<Leak> leaks = writtenLeaks(first);
             const QString folder = storage::projectFolder(listed.id);
-            const ReadFiles read = co_await QtConcurrent::run(&readLeakFiles, folder, leaks);
-            if (!read.error.isEmpty())
-                throw std::runtime_error(read.error.toStdString());
-            QSet<QString> readLeaks;
-            for (const Leak &leak : leaks)
-                readLeaks.insert(leak.id);
-
-            server = &tableops::require(co_await DBManager::getDB());
             Plan plan;
             Written written;
             server->transaction([&] {
+                // Planned in the transaction: a leak another computer wrote
+                // since is judged as the server has it now.
                 plan = planOf(*mine, project_records::readProject(*server, listed.id));
-                keepToRead(plan, readLeaks);
-                written = writePlan(*server, *mine, plan, read.files);
+                written = writePlan(*server, *mine, plan, folder);
             });
-            for (const QString &line : read.missing)
+            for (const QString &line : written.missing)
                 console::print(line);
-            outcome.filesMissing += int(read.missing.size());
+            outcome.filesMissing += int(written.missing.size());
             outcome.filesCopied += written.files;
             (plan.project == Plan::Row::Keep ? outcome.projectsKept : outcome.projectsCopied) += 1;
             outcome.leaksCopied += int(plan.createLeaks.size() + plan.replaceLeaks.size());
